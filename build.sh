@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets up this machine for QUILO, builds it, and either starts it in the
+# current terminal and directory (run) or builds and runs every test (test).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mode=${1:-run}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_packages=(cmake make g++ pkg-config libncurses-dev)
+test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
+    tmux python3 clang libclang-rt-14-dev strace)
+
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "QUILO needs these packages; as root, run:" >&2
+        echo "  apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds one tree; the rest of the arguments go to cmake.
+build() {
+    local tree=$1
+    shift
+    cmake -S "$root" -B "$tree" "$@" >/dev/null
+    cmake --build "$tree" -j "$jobs"
+}
+
+case $mode in
+run)
+    install_missing "${run_packages[@]}"
+    build "$root/build" -DQUILO_TESTS=OFF
+    exec "$root/build/quilo"
+    ;;
+test)
+    install_missing "${test_packages[@]}"
+    # Warnings are errors here, and the tests run twice: plain, then under
+    # AddressSanitizer and UndefinedBehaviorSanitizer.
+    build "$root/build/ci" -DQUILO_WERROR=ON
+    (cd "$root/build/ci" && ctest -j "$jobs" --output-on-failure)
+    build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
+    ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac

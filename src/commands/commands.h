@@ -1,0 +1,25 @@
+// The menu and the commands behind its keys, with the helpers they share.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void main_menu();
+
+void add_records();
+void list_records();
+void find_records();
+void print_library();
+void sort_library();
+void delete_record();
+
+// A typed number: leading white space, an optional sign, then the digits up
+// to the first other character, taken modulo 65536. No digits give 0.
+std::uint16_t parse_number(std::string_view text);
+
+// Letters a to z and A to Z count as the same; every other byte only
+// matches itself.
+bool contains_nocase(std::string_view field, std::string_view search);
+// Negative, zero or positive as a sorts before, with or after b, with a to z
+// folded to capitals.
+int compare_nocase(std::string_view a, std::string_view b);

@@ -1,0 +1,4 @@
+// Not built yet: the menu key for this command simply redraws the menu.
+#include "commands/commands.h"
+
+void print_library() {}

@@ -1,0 +1,232 @@
+// The console operations over the screen model: panels, output rules, keys.
+#include "console/console.h"
+
+#include "console/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+Screen screen;
+
+struct Window {
+    int left, top, right, bottom;
+};
+Window window{1, 1, SCREEN_COLUMNS, SCREEN_LINES};
+std::uint8_t colour = COLOR_BLANK;
+
+Cell& cell_at(int column, int line)
+{
+    return screen.cells[line - 1][column - 1];
+}
+
+void scroll_window()
+{
+    for (int line = window.top; line < window.bottom; ++line)
+        for (int column = window.left; column <= window.right; ++column)
+            cell_at(column, line) = cell_at(column, line + 1);
+    for (int column = window.left; column <= window.right; ++column)
+        cell_at(column, window.bottom) = Cell{' ', colour};
+}
+
+// Wrapping is eager: a cursor past the last column goes to the next line at
+// once, and past the last line the window scrolls.
+void wrap_cursor()
+{
+    if (screen.cursor_column <= window.right)
+        return;
+    screen.cursor_column = window.left;
+    if (++screen.cursor_line > window.bottom) {
+        scroll_window();
+        screen.cursor_line = window.bottom;
+    }
+}
+
+void put_char(unsigned char code)
+{
+    switch (code) {
+    case 0:
+        return;
+    case '\n':
+        screen.cursor_column = window.right + 1;
+        break;
+    case '\r':
+        screen.cursor_column = window.left;
+        break;
+    case '\b':
+        if (screen.cursor_column > window.left)
+            --screen.cursor_column;
+        break;
+    case '\a':
+        terminal_bell();
+        break;
+    default:
+        cell_at(screen.cursor_column, screen.cursor_line) = Cell{code, colour};
+        ++screen.cursor_column;
+        break;
+    }
+    wrap_cursor();
+}
+
+void put_chars(std::string_view text)
+{
+    for (char c : text) {
+        if (c == 0)
+            return;
+        put_char(static_cast<unsigned char>(c));
+    }
+}
+
+void put_number(std::uint16_t value, int columns)
+{
+    char digits[8];
+    int length = std::snprintf(digits, sizeof digits, "%u", unsigned{value});
+    for (int pad = columns - length; pad > 0; --pad)
+        put_char(' ');
+    put_chars(std::string_view(digits, static_cast<std::size_t>(length)));
+}
+
+unsigned char fold_capital(unsigned char code)
+{
+    return code >= 'A' && code <= 'Z' ? static_cast<unsigned char>(code + 32) : code;
+}
+
+unsigned char read_echoed_key()
+{
+    terminal_present(screen);
+    unsigned char key = terminal_read_key();
+    put_char(key);
+    return key;
+}
+
+} // namespace
+
+const Screen& console_screen()
+{
+    return screen;
+}
+
+void init_screen()
+{
+    terminal_start();
+    window = Window{1, 1, SCREEN_COLUMNS, SCREEN_LINES};
+    colour = COLOR_BLANK;
+    for (auto& line : screen.cells)
+        for (auto& cell : line)
+            cell = Cell{' ', COLOR_BLANK};
+    screen.cursor_column = 1;
+    screen.cursor_line = 1;
+}
+
+void open_panel(int left, int top, int right, int bottom, std::uint8_t panel_colour)
+{
+    bool on_screen = 1 <= left && left <= right && right <= SCREEN_COLUMNS && 1 <= top &&
+                     top <= bottom && bottom <= SCREEN_LINES;
+    if (on_screen)
+        window = Window{left, top, right, bottom};
+    colour = panel_colour;
+    for (int line = window.top; line <= window.bottom; ++line)
+        for (int column = window.left; column <= window.right; ++column)
+            cell_at(column, line) = Cell{' ', colour};
+    screen.cursor_column = window.left;
+    screen.cursor_line = window.top;
+}
+
+void move_cursor(int column, int line)
+{
+    int screen_column = window.left + column - 1;
+    int screen_line = window.top + line - 1;
+    if (column < 1 || line < 1 || screen_column > window.right || screen_line > window.bottom)
+        return;
+    screen.cursor_column = screen_column;
+    screen.cursor_line = screen_line;
+}
+
+void put_text(std::string_view text)
+{
+    put_chars(text);
+    terminal_tick(screen);
+}
+
+void put_format(std::string_view format, std::initializer_list<FormatValue> values)
+{
+    const FormatValue* value = values.begin();
+    auto take_value = [&]() -> const FormatValue* {
+        return value == values.end() ? nullptr : value++;
+    };
+    for (std::size_t i = 0; i < format.size() && format[i] != 0; ++i) {
+        std::string_view rest = format.substr(i);
+        if (rest.starts_with("%u") || rest.starts_with("%5u")) {
+            int columns = rest[1] == '5' ? 5 : 0;
+            if (const FormatValue* number = take_value())
+                put_number(number->number, columns);
+            i += columns ? 2 : 1;
+        } else if (rest.starts_with("%s")) {
+            if (const FormatValue* text = take_value())
+                put_chars(text->text);
+            i += 1;
+        } else {
+            put_char(static_cast<unsigned char>(format[i]));
+        }
+    }
+    terminal_tick(screen);
+}
+
+unsigned char read_choice()
+{
+    return fold_capital(read_echoed_key());
+}
+
+// The text is kept aside and stored on Enter, so the bytes after its zero
+// stay as they were. The cursor may end one column past the field, the one
+// time it leaves the window.
+void read_field(char* destination, int width)
+{
+    const int start = screen.cursor_column;
+    const int room = window.right - start + 1;
+    const int limit = width < room ? width : room;
+    std::string typed;
+    destination[0] = 0; // a text even if no Enter ever comes
+    for (;;) {
+        terminal_present(screen);
+        unsigned char key = terminal_read_key();
+        if (key == '\r')
+            break;
+        if (key == '\b') {
+            if (!typed.empty()) {
+                typed.pop_back();
+                screen.cursor_column = start + int(typed.size());
+                cell_at(screen.cursor_column, screen.cursor_line) = Cell{' ', colour};
+            }
+        } else if (key < ' ') {
+            // Tab, Escape and the other control keys have no meaning in a field.
+        } else if (int(typed.size()) < limit) {
+            cell_at(start + int(typed.size()), screen.cursor_line) = Cell{key, colour};
+            typed += static_cast<char>(key);
+            screen.cursor_column = start + int(typed.size());
+        } else {
+            terminal_bell();
+        }
+    }
+    typed.copy(destination, typed.size());
+    destination[typed.size()] = 0;
+}
+
+void pause_for_key()
+{
+    put_text(" Press any key to continue...");
+    read_echoed_key();
+}
+
+void stop_program(int status, std::string_view farewell)
+{
+    terminal_present(screen);
+    terminal_stop();
+    if (!farewell.empty()) {
+        std::fwrite(farewell.data(), 1, farewell.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+    std::exit(status);
+}

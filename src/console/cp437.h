@@ -1,0 +1,5 @@
+// Code page 437, the PC character set, and its Unicode characters.
+#pragma once
+
+// Byte 0 is shown as a blank; 0x01-0x1F and 0x7F are the PC's symbols.
+extern const char32_t CP437_GLYPHS[256];

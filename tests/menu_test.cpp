@@ -1,0 +1,112 @@
+// The main menu through the scripted terminal.
+#include "commands/commands.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override { reset_program(); }
+};
+
+const char* const BANNER[] = {
+    "",
+    " QUILO.EXE : Melvarion",
+    "",
+    "   Version 2.00       Compiled 01/23/88",
+    "",
+    "         0 records in the library",
+    "",
+    "           (A)dd new CD's",
+    "           (L)ist CD's",
+    "           (F)ind CD's",
+    "           (P)rint CD library",
+    "           (S)ort CD library",
+    "           (D)elete CD",
+    "           (R)ead file from disk",
+    "           (W)rite file to disc",
+    "           (Q)uit",
+    "",
+    "       Command (A,L,F,P,S,D,R,W,Q):",
+    "", "", "", "",
+};
+
+std::string padded(std::string text, std::size_t width)
+{
+    text.resize(width, ' ');
+    return text;
+}
+
+TEST_F(Menu, BannerCellForCell)
+{
+    script_keys("q");
+    main_menu();
+    const Screen& shown = presented_screens().at(0);
+    for (int line = 1; line <= 22; ++line)
+        EXPECT_EQ(screen_text(shown, line + 1, 19, 61), padded(BANNER[line - 1], 43)) << line;
+    for (int line = 1; line <= 25; ++line)
+        for (int column = 1; column <= 80; ++column) {
+            bool in_panel = column >= 19 && column <= 61 && line >= 2 && line <= 23;
+            const Cell& cell = shown.cells[line - 1][column - 1];
+            EXPECT_EQ(cell.attr, in_panel ? COLOR_FORM : COLOR_BLANK) << column << "," << line;
+            if (!in_panel) {
+                EXPECT_EQ(cell.code, ' ');
+            }
+        }
+    EXPECT_EQ(shown.cursor_column, 18 + 36);
+    EXPECT_EQ(shown.cursor_line, 1 + 18);
+}
+
+TEST_F(Menu, RecordCountRightAligned)
+{
+    const struct {
+        int records;
+        const char* line6;
+    } cases[] = {{0, "         0 records"}, {7, "         7 records"}, {4096, "      4096 records"}};
+    for (const auto& c : cases) {
+        reset_program();
+        for (int i = 0; i < c.records; ++i)
+            add_test_record("x");
+        script_keys("q");
+        main_menu();
+        EXPECT_EQ(screen_text(presented_screens().at(0), 7, 19, 36), c.line6);
+    }
+}
+
+TEST_F(Menu, QuitLeavesWhiteOnBlack)
+{
+    for (const char* quit : {"q", "Q"}) {
+        reset_program();
+        add_test_record("never written");
+        script_keys(quit);
+        main_menu();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(record_count, 1);
+        for (int line = 1; line <= 25; ++line) {
+            EXPECT_EQ(screen_text(line), std::string(80, ' '));
+            EXPECT_EQ(attr_at(1, line), COLOR_EXIT);
+            EXPECT_EQ(attr_at(80, line), COLOR_EXIT);
+        }
+        EXPECT_EQ(console_screen().cursor_column, 1);
+        EXPECT_EQ(console_screen().cursor_line, 1);
+    }
+}
+
+TEST_F(Menu, OtherKeysRedrawTheSameMenu)
+{
+    add_test_record("kept");
+    script_keys("b7\r\x1b\x03 \x8eq");
+    main_menu();
+    const auto& screens = presented_screens();
+    ASSERT_EQ(screens.size(), 8u);
+    for (const Screen& shown : screens) {
+        for (int line = 1; line <= 25; ++line)
+            EXPECT_EQ(screen_text(shown, line), screen_text(screens[0], line));
+        EXPECT_EQ(shown.cursor_column, 54);
+    }
+    EXPECT_EQ(record_count, 1);
+}
+
+} // namespace
