@@ -8,8 +8,9 @@ mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_packages=(cmake make g++ pkg-config libncurses-dev)
-test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-    tmux python3 clang libclang-rt-14-dev strace)
+test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
+# Each group of tests names the packages it needs on a line of its own.
+test_packages+=(tmux python3) # the real program in a terminal
 
 install_missing() {
     local missing=()
