@@ -1,14 +1,19 @@
 // The program entry: the menu, and an orderly end however the terminal goes.
 #include "commands/commands.h"
+#include "console/console.h"
 #include "console/terminal.h"
 
 int main()
 {
     try {
         main_menu();
+        terminal_present(console_screen()); // the white-on-black screen Quit leaves
     } catch (const console_closed& closed) {
         terminal_stop();
         return closed.exit_status;
+    } catch (...) {
+        terminal_stop(); // the terminal comes back before the error is told
+        throw;
     }
     terminal_stop();
     return 0;

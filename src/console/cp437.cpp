@@ -35,3 +35,12 @@ const char32_t CP437_GLYPHS[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Typed characters are rare and the table is short: a plain search will do.
+int cp437_byte(char32_t character)
+{
+    for (int byte = 1; byte < 256; ++byte)
+        if (CP437_GLYPHS[byte] == character)
+            return byte;
+    return -1;
+}

@@ -3,100 +3,450 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/key_decoder.h"
 
+#include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h> // setupterm: term.h defines many short macros, so it comes last
 
 namespace {
 
-bool running = false;
+using Clock = std::chrono::steady_clock;
 
-int colour_pair(std::uint8_t attr)
+// ncurses itself waits this long after Escape for the rest of a cursor
+// key's sequence (its default is a whole second); the decoder waits as long
+// for the rest of a character or sequence that ncurses did not recognise.
+constexpr int ESCAPE_DELAY_MS = 25;
+// During long work the screen is shown at most this often (60 a second).
+constexpr auto FRAME_INTERVAL = std::chrono::microseconds(1000000 / 60);
+// A read that fails although the input looked ready, this many times in a
+// row, means the input is gone (end of file, or the terminal hung up).
+constexpr int MAX_FAILED_READS = 3;
+constexpr int INPUT_GONE_STATUS = 1;
+
+bool running = false;
+const Screen* shown = nullptr; // the screen last handed over, for a redraw
+Clock::time_point last_shown;
+KeyDecoder decoder;
+std::string decoded_keys; // keys decoded but not yet taken
+
+// ---- Signals: the handlers only take note; the key loop acts on it. ----
+
+volatile std::sig_atomic_t closing_signal = 0;
+volatile std::sig_atomic_t resize_pending = 0;
+int wake_pipe[2] = {-1, -1};
+constexpr int CLOSING_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+
+// One byte down the pipe wakes the key loop from its poll even when the
+// signal came just before the poll began.
+void wake_key_loop()
 {
-    return ((attr >> 4) & 7) * 16 + (attr & 15) + 1;
+    int saved = errno;
+    [[maybe_unused]] ssize_t written = write(wake_pipe[1], "", 1);
+    errno = saved;
+}
+
+void note_closing(int signal)
+{
+    closing_signal = signal;
+    wake_key_loop();
+}
+
+void note_resize(int)
+{
+    resize_pending = 1;
+    wake_key_loop();
+}
+
+void drain_wake_pipe()
+{
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Ours are installed before newterm, so ncurses leaves SIGINT, SIGTERM and
+// SIGWINCH alone: its own handlers would end the program behind our back.
+// SA_RESTART keeps ncurses's writes whole; the poll in the key loop wakes
+// all the same. A second signal of the same kind, with the first not yet
+// acted on (say, the terminal stopped taking output), ends the program
+// outright. A signal the program was started with ignored stays ignored.
+void catch_signals()
+{
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = note_closing;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : CLOSING_SIGNALS) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
+    action.sa_handler = note_resize;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void release_signals()
+{
+    for (int signal : CLOSING_SIGNALS) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == note_closing)
+            std::signal(signal, SIG_DFL);
+    }
+    std::signal(SIGWINCH, SIG_DFL);
+}
+
+void end_if_asked()
+{
+    if (closing_signal)
+        throw console_closed{128 + closing_signal};
+}
+
+// ---- Starting: every refusal is one line on stderr, before any drawing. ----
+
+[[noreturn]] void refuse(std::string_view reason)
+{
+    std::fprintf(stderr, "quilo: %.*s\n", int(reason.size()), reason.data());
+    throw console_closed{1};
+}
+
+// Names from the environment are shown in a refusal, but never as control codes.
+std::string printable(const char* text)
+{
+    std::string shown_text;
+    for (const char* c = text; *c && shown_text.size() < 64; ++c)
+        shown_text += *c >= ' ' && *c < 0x7F ? *c : '?';
+    return shown_text;
+}
+
+bool locale_is_utf8()
+{
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The glyphs go out as UTF-8, and keys come in as UTF-8, so the character
+// type must be UTF-8. Someone in the plain C or POSIX locale (or with a
+// locale that is not installed) nearly always sits at a UTF-8 terminal
+// today, so C.UTF-8 is taken for them; any other character set is the
+// user's clear choice, and the program cannot show its screen in it.
+void choose_utf8_locale()
+{
+    std::setlocale(LC_ALL, "");
+    if (locale_is_utf8())
+        return;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string_view ctype = current ? current : "C";
+    if ((ctype == "C" || ctype == "POSIX") && std::setlocale(LC_CTYPE, "C.UTF-8") &&
+        locale_is_utf8())
+        return;
+    refuse("needs a UTF-8 locale; the character set here is " +
+           printable(nl_langinfo(CODESET)));
+}
+
+// Asked of terminfo before newterm, which would already send the first
+// control sequences to the terminal.
+void check_terminal_type()
+{
+    const char* type = std::getenv("TERM");
+    if (!type || !*type)
+        refuse("TERM is not set, so the type of the terminal is not known");
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+        refuse("the terminal type \"" + printable(type) + "\" is not known");
+    const char* cursor_move = tigetstr("cup");
+    bool addressable = cursor_move && cursor_move != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable)
+        refuse("the terminal type \"" + printable(type) + "\" cannot move its cursor");
+}
+
+// ---- Colours ----
+
+// The PC's 16 colours as xterm's 256: the nearest by RGB distance to VGA's.
+constexpr short XTERM_COLOURS[16] = {16,  19,  34,  37,  124, 127, 130, 248,
+                                     240, 63,  83,  87,  203, 207, 227, 231};
+// PC colour 1 is blue, ANSI colour 4 is blue: the eight in PC order.
+constexpr short ANSI_COLOURS[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+enum class Palette { none, eight, sixteen, xterm };
+Palette palette = Palette::none;
+
+struct Look {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+};
+Look looks[256];
+bool looked_up[256] = {};
+short next_pair = 1;
+
+// Without colours the panels stand out in reverse video, bright as bold.
+Look plain_look(std::uint8_t attr)
+{
+    Look look;
+    if (attr & 0x70)
+        look.attrs |= A_REVERSE;
+    if (attr & 0x08)
+        look.attrs |= A_BOLD;
+    return look;
+}
+
+short terminal_colour(int pc_colour)
+{
+    switch (palette) {
+    case Palette::xterm: return XTERM_COLOURS[pc_colour];
+    case Palette::sixteen: return short(ANSI_COLOURS[pc_colour & 7] + (pc_colour & 8));
+    default: return ANSI_COLOURS[pc_colour & 7];
+    }
+}
+
+// Colour pairs are made as attributes first appear: the program uses four,
+// and a terminal of eight colours offers only 63 pairs.
+Look look_for(std::uint8_t attr)
+{
+    if (looked_up[attr])
+        return looks[attr];
+    Look look = plain_look(attr);
+    if (palette != Palette::none && next_pair < COLOR_PAIRS &&
+        init_pair(next_pair, terminal_colour(attr & 15), terminal_colour(attr >> 4 & 7)) == OK) {
+        look.pair = next_pair++;
+        look.attrs = palette == Palette::eight && (attr & 0x08) ? A_BOLD : A_NORMAL;
+    }
+    looked_up[attr] = true;
+    return looks[attr] = look;
 }
 
 void set_up_colours()
 {
-    if (!has_colors())
+    if (!has_colors() || start_color() != OK || COLORS < 8)
         return;
-    start_color();
-    // ANSI colour order differs from the PC's: PC 1 is blue, ANSI 4 is blue.
-    static const short ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-            short foreground = COLORS >= 16 ? ANSI[fg & 7] + (fg & 8) : ANSI[fg & 7];
-            if (colour_pair(std::uint8_t(bg << 4 | fg)) < COLOR_PAIRS)
-                init_pair(short(colour_pair(std::uint8_t(bg << 4 | fg))), foreground, ANSI[bg]);
+    palette = COLORS >= 256 ? Palette::xterm : COLORS >= 16 ? Palette::sixteen : Palette::eight;
+}
+
+// ---- Drawing ----
+
+cchar_t terminal_cell(unsigned char code, std::uint8_t attr)
+{
+    Look look = look_for(attr);
+    wchar_t glyph[2] = {wchar_t(CP437_GLYPHS[code]), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, look.attrs, look.pair, nullptr);
+    return cell;
+}
+
+bool terminal_too_small()
+{
+    return LINES < SCREEN_LINES || COLS < SCREEN_COLUMNS;
+}
+
+// Everything blank and black: the margins of a larger terminal stay so.
+void blank_terminal()
+{
+    cchar_t blank = terminal_cell(' ', COLOR_BLANK);
+    wbkgrndset(stdscr, &blank);
+    werase(stdscr);
+}
+
+void draw_notice()
+{
+    blank_terminal();
+    char size[32];
+    std::snprintf(size, sizeof size, "It is now %dx%d.", COLS, LINES);
+    const std::string_view lines_of_notice[] = {"Please make the terminal at least 80x25.", size};
+    Look look = look_for(COLOR_EXIT);
+    wattr_set(stdscr, look.attrs, look.pair, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        int width = int(lines_of_notice[i].size()) < COLS ? int(lines_of_notice[i].size()) : COLS;
+        mvwaddnstr(stdscr, LINES / 2 - 1 + i, (COLS - width) / 2, lines_of_notice[i].data(), width);
+    }
+    curs_set(0);
+}
+
+// The 80x25 screen in the middle of the terminal; ncurses then sends only
+// the cells that differ from what the terminal already shows.
+void draw_screen(const Screen& screen)
+{
+    const int top = (LINES - SCREEN_LINES) / 2;
+    const int left = (COLS - SCREEN_COLUMNS) / 2;
+    cchar_t row[SCREEN_COLUMNS];
+    for (int line = 0; line < SCREEN_LINES; ++line) {
+        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+            const Cell& cell = screen.cells[line][column];
+            row[column] = terminal_cell(cell.code, cell.attr);
         }
+        mvwadd_wchnstr(stdscr, top + line, left, row, SCREEN_COLUMNS);
+    }
+    // Right after a field the cursor may stand one past the right edge.
+    int column = screen.cursor_column < SCREEN_COLUMNS ? screen.cursor_column : SCREEN_COLUMNS;
+    int line = screen.cursor_line < SCREEN_LINES ? screen.cursor_line : SCREEN_LINES;
+    wmove(stdscr, top + (line > 0 ? line : 1) - 1, left + (column > 0 ? column : 1) - 1);
+    curs_set(1);
+}
+
+// A resized terminal may hold anything: everything is drawn anew.
+void follow_resize()
+{
+    resize_pending = 0;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE);
+    blank_terminal();
+}
+
+void show(const Screen& screen)
+{
+    if (resize_pending)
+        follow_resize();
+    shown = &screen;
+    if (terminal_too_small())
+        draw_notice();
+    else
+        draw_screen(screen);
+    wrefresh(stdscr);
+    last_shown = Clock::now();
+}
+
+// ---- Keys ----
+
+enum class Wait { input, pause, woken, failed };
+
+// Sleeps until a key, a signal, or (with a timeout) a pause in the input.
+Wait wait_for_input(int timeout_ms)
+{
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int ready = poll(watched, 2, timeout_ms);
+    if (ready < 0)
+        return errno == EINTR ? Wait::woken : Wait::failed;
+    if (ready == 0)
+        return Wait::pause;
+    if (watched[1].revents)
+        drain_wake_pipe();
+    return watched[0].revents ? Wait::input : Wait::woken;
+}
+
+constexpr int PAUSED = -1;
+
+// The next code from ncurses, or PAUSED when nothing follows within the
+// escape delay in the middle of a sequence. ncurses reads without waiting
+// (nodelay); the waiting happens here, where a signal can wake it.
+int next_code(bool in_sequence)
+{
+    int failed_reads = 0;
+    bool input_ready = false;
+    for (;;) {
+        end_if_asked();
+        if (resize_pending && shown)
+            show(*shown);
+        else if (resize_pending)
+            follow_resize();
+        int code = wgetch(stdscr);
+        if (code != ERR)
+            return code;
+        if (input_ready && ++failed_reads >= MAX_FAILED_READS)
+            throw console_closed{INPUT_GONE_STATUS};
+        switch (wait_for_input(in_sequence ? ESCAPE_DELAY_MS : -1)) {
+        case Wait::pause: return PAUSED;
+        case Wait::woken: input_ready = false; break;
+        case Wait::input:
+        case Wait::failed: input_ready = true; break;
+        }
+    }
+}
+
+// The keys that ncurses names itself but that carry a character.
+int key_byte(int code)
+{
+    switch (code) {
+    case KEY_BACKSPACE: return '\b';
+    case KEY_ENTER: return '\r'; // Enter on the numeric keypad
+    default: return code;
+    }
 }
 
 } // namespace
 
 void terminal_start()
 {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("quilo: needs a terminal on standard input and output\n", stderr);
-        std::exit(1);
-    }
-    std::setlocale(LC_ALL, "");
-    if (!newterm(nullptr, stdout, stdin)) {
-        std::fputs("quilo: the terminal type is not known\n", stderr);
-        std::exit(1);
-    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        refuse("needs a terminal on its standard input and output");
+    choose_utf8_locale();
+    check_terminal_type();
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        refuse("cannot set up its signal handling");
+    catch_signals();
+    if (!newterm(nullptr, stdout, stdin))
+        refuse("the terminal could not be set up");
     running = true;
-    raw();
+    raw(); // Ctrl-C is the key 3, Ctrl-S and Ctrl-Z keys like any other
     noecho();
-    nonl();
+    nonl(); // Enter gives 13
+    meta(stdscr, TRUE);
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    nodelay(stdscr, TRUE);
+    set_escdelay(ESCAPE_DELAY_MS);
     set_up_colours();
+    blank_terminal();
 }
 
 void terminal_present(const Screen& screen)
 {
-    for (int line = 0; line < SCREEN_LINES; ++line)
-        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-            const Cell& cell = screen.cells[line][column];
-            wchar_t glyph[2] = {wchar_t(CP437_GLYPHS[cell.code]), 0};
-            cchar_t shown;
-            setcchar(&shown, glyph, 0, short(colour_pair(cell.attr)), nullptr);
-            mvadd_wch(line, column, &shown);
-        }
-    move(screen.cursor_line - 1, screen.cursor_column > SCREEN_COLUMNS ? SCREEN_COLUMNS - 1
-                                                                         : screen.cursor_column - 1);
-    refresh();
+    if (running)
+        show(screen);
 }
 
-void terminal_tick(const Screen&) {}
+void terminal_tick(const Screen& screen)
+{
+    end_if_asked();
+    if (running && Clock::now() - last_shown >= FRAME_INTERVAL)
+        show(screen);
+}
 
 unsigned char terminal_read_key()
 {
     for (;;) {
-        int key = getch();
-        if (key == ERR)
-            throw console_closed{1};
-        if (key == 127 || key == KEY_BACKSPACE)
-            return 8;
-        if (key < 128)
-            return static_cast<unsigned char>(key);
+        if (!decoded_keys.empty()) {
+            unsigned char key = static_cast<unsigned char>(decoded_keys.front());
+            decoded_keys.erase(0, 1);
+            return key;
+        }
+        int code = next_code(decoder_in_sequence(decoder));
+        if (code == PAUSED)
+            decode_pause(decoder, decoded_keys);
+        else if (code != KEY_RESIZE) // the resize itself is handled in next_code
+            decode_code(decoder, key_byte(code), decoded_keys);
+        if (terminal_too_small())
+            decoded_keys.clear(); // typed while the notice stands: discarded
     }
 }
 
 void terminal_bell()
 {
-    beep();
+    if (running)
+        beep();
 }
 
 void terminal_stop()
 {
-    if (running)
-        endwin();
+    if (!running)
+        return;
     running = false;
+    endwin();
+    release_signals();
 }

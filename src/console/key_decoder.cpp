@@ -1,0 +1,138 @@
+// The keyboard's codes turned into the console's keys: UTF-8 to code page 437.
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr int ESCAPE = 27;
+constexpr int DELETE = 127;
+
+using State = KeyDecoder::State;
+
+// A UTF-8 lead byte says how many continuation bytes follow and, for a few
+// leads, narrows the range of the first one: that shuts out overlong forms,
+// the surrogates and anything beyond U+10FFFF. Other bytes start nothing.
+void start_character(KeyDecoder& decoder, unsigned char byte)
+{
+    decoder.lowest = 0x80;
+    decoder.highest = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        decoder.bytes_left = 1;
+        decoder.character = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        decoder.bytes_left = 2;
+        decoder.character = byte & 0x0F;
+        if (byte == 0xE0)
+            decoder.lowest = 0xA0;
+        if (byte == 0xED)
+            decoder.highest = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        decoder.bytes_left = 3;
+        decoder.character = byte & 0x07;
+        if (byte == 0xF0)
+            decoder.lowest = 0x90;
+        if (byte == 0xF4)
+            decoder.highest = 0x8F;
+    } else {
+        return; // a stray continuation byte, or one that UTF-8 never uses
+    }
+    decoder.state = State::character;
+}
+
+void add_character(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+{
+    decoder.character = decoder.character << 6 | (byte & 0x3F);
+    decoder.lowest = 0x80;
+    decoder.highest = 0xBF;
+    if (--decoder.bytes_left > 0)
+        return;
+    decoder.state = State::ground;
+    int code = cp437_byte(decoder.character);
+    if (code >= 0)
+        keys += static_cast<char>(code);
+}
+
+void decode_ground(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+{
+    if (byte == ESCAPE)
+        decoder.state = State::escape;
+    else if (byte == DELETE || byte == '\b')
+        keys += '\b'; // terminals send DEL for the Backspace key; the console knows 8
+    else if (byte < 0x80)
+        keys += static_cast<char>(byte);
+    else
+        start_character(decoder, byte);
+}
+
+// After Escape: "[" and "O" open the sequences of cursor and function keys
+// (ESC [ parameters final, ESC O final); a printable character right behind
+// Escape is Alt with that key. Both produce no character on a PC and are
+// dropped. Anything else means the Escape stood alone.
+bool decode_after_escape(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+{
+    if (byte == '[' || byte == 'O') {
+        decoder.state = State::sequence;
+        return true;
+    }
+    decoder.state = State::ground;
+    if (byte >= 0x20 && byte < 0x7F)
+        return true;
+    keys += static_cast<char>(ESCAPE);
+    return false;
+}
+
+// Parameters and intermediates run from 0x20 to 0x3F, a final byte from 0x40
+// to 0x7E ends the sequence. Any other byte breaks it off and counts anew.
+bool decode_in_sequence(KeyDecoder& decoder, unsigned char byte)
+{
+    if (byte >= 0x20 && byte <= 0x3F)
+        return true;
+    decoder.state = State::ground;
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+} // namespace
+
+void decode_code(KeyDecoder& decoder, int code, std::string& keys)
+{
+    if (code < 0 || code > 0xFF) {
+        // A key ncurses recognised (cursor, function keys) gives no
+        // character, and it ends whatever had begun before it.
+        decoder.state = State::ground;
+        return;
+    }
+    auto byte = static_cast<unsigned char>(code);
+    switch (decoder.state) {
+    case State::character:
+        if (byte >= decoder.lowest && byte <= decoder.highest) {
+            add_character(decoder, byte, keys);
+            return;
+        }
+        decoder.state = State::ground; // the character broke off: drop it
+        break;
+    case State::escape:
+        if (decode_after_escape(decoder, byte, keys))
+            return;
+        break;
+    case State::sequence:
+        if (decode_in_sequence(decoder, byte))
+            return;
+        break;
+    case State::ground:
+        break;
+    }
+    decode_ground(decoder, byte, keys);
+}
+
+void decode_pause(KeyDecoder& decoder, std::string& keys)
+{
+    if (decoder.state == State::escape)
+        keys += static_cast<char>(ESCAPE);
+    decoder.state = State::ground;
+}
+
+bool decoder_in_sequence(const KeyDecoder& decoder)
+{
+    return decoder.state != State::ground;
+}
