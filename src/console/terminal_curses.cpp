@@ -5,6 +5,7 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -192,6 +194,13 @@ struct Look {
     attr_t attrs = A_NORMAL;
     short pair = 0;
 };
+// ncurses returns to pair 0 after every update, and the next update must
+// set its colours again. Pair 0 is therefore given the colours of the
+// entry form and the menu, so that a key typed on the form costs no more
+// than its character.
+constexpr std::uint8_t RESTING_COLOUR = COLOR_FORM;
+bool resting_pair = false; // whether the terminal let pair 0 be set
+
 Look looks[256];
 bool looked_up[256] = {};
 short next_pair = 1;
@@ -218,18 +227,30 @@ short terminal_colour(int pc_colour)
 
 // Colour pairs are made as attributes first appear: the program uses four,
 // and a terminal of eight colours offers only 63 pairs.
-Look look_for(std::uint8_t attr)
+Look make_look(std::uint8_t attr)
 {
-    if (looked_up[attr])
-        return looks[attr];
-    Look look = plain_look(attr);
-    if (palette != Palette::none && next_pair < COLOR_PAIRS &&
+    if (palette == Palette::none)
+        return plain_look(attr);
+    Look look;
+    if (palette == Palette::eight && (attr & 0x08))
+        look.attrs = A_BOLD; // the bright half, as eight colours show it
+    if (attr == RESTING_COLOUR && resting_pair)
+        return look;
+    if (next_pair < COLOR_PAIRS &&
         init_pair(next_pair, terminal_colour(attr & 15), terminal_colour(attr >> 4 & 7)) == OK) {
         look.pair = next_pair++;
-        look.attrs = palette == Palette::eight && (attr & 0x08) ? A_BOLD : A_NORMAL;
+        return look;
     }
-    looked_up[attr] = true;
-    return looks[attr] = look;
+    return plain_look(attr); // out of pairs: still visible, if without colour
+}
+
+Look look_for(std::uint8_t attr)
+{
+    if (!looked_up[attr]) {
+        looks[attr] = make_look(attr);
+        looked_up[attr] = true;
+    }
+    return looks[attr];
 }
 
 void set_up_colours()
@@ -237,6 +258,8 @@ void set_up_colours()
     if (!has_colors() || start_color() != OK || COLORS < 8)
         return;
     palette = COLORS >= 256 ? Palette::xterm : COLORS >= 16 ? Palette::sixteen : Palette::eight;
+    resting_pair = assume_default_colors(terminal_colour(RESTING_COLOUR & 15),
+                                         terminal_colour(RESTING_COLOUR >> 4)) == OK;
 }
 
 // ---- Drawing ----
@@ -256,11 +279,13 @@ bool terminal_too_small()
 }
 
 // Everything blank and black: the margins of a larger terminal stay so.
+// The cells are written rather than erased to a background, because
+// ncurses gives the background's colours to every cell of pair 0.
 void blank_terminal()
 {
-    cchar_t blank = terminal_cell(' ', COLOR_BLANK);
-    wbkgrndset(stdscr, &blank);
-    werase(stdscr);
+    std::vector<cchar_t> row(std::size_t(COLS > 0 ? COLS : 1), terminal_cell(' ', COLOR_BLANK));
+    for (int line = 0; line < LINES; ++line)
+        mvwadd_wchnstr(stdscr, line, 0, row.data(), COLS);
 }
 
 void draw_notice()
@@ -293,9 +318,9 @@ void draw_screen(const Screen& screen)
         mvwadd_wchnstr(stdscr, top + line, left, row, SCREEN_COLUMNS);
     }
     // Right after a field the cursor may stand one past the right edge.
-    int column = screen.cursor_column < SCREEN_COLUMNS ? screen.cursor_column : SCREEN_COLUMNS;
-    int line = screen.cursor_line < SCREEN_LINES ? screen.cursor_line : SCREEN_LINES;
-    wmove(stdscr, top + (line > 0 ? line : 1) - 1, left + (column > 0 ? column : 1) - 1);
+    int column = std::clamp(screen.cursor_column, 1, SCREEN_COLUMNS);
+    int line = std::clamp(screen.cursor_line, 1, SCREEN_LINES);
+    wmove(stdscr, top + line - 1, left + column - 1);
     curs_set(1);
 }
 

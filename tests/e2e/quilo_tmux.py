@@ -1,25 +1,46 @@
 """The real quilo binary in tmux at exactly 80x25: keys in, screens out.
 
-Each session has its own tmux socket and kills only its own server.
+Each session has its own tmux socket and kills only its own server. Beside
+tmux, run_on_pty() runs quilo on a bare pseudo-terminal, for the cases
+where every byte it sends, or the moment its input goes, must be in hand.
 """
+import collections
+import fcntl
 import os
+import pty
+import re
+import select
 import shlex
+import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 
 QUILO = os.environ.get("QUILO", "quilo")
 
+# One cell as tmux shows it. Colours are palette numbers (0-15 the ANSI
+# colours, 16-255 xterm's), None for the terminal's default.
+Cell = collections.namedtuple("Cell", "char fg bg bold reverse")
+DEFAULT_CELL = Cell(" ", None, None, False, False)
+
 
 class Quilo:
-    """One run of quilo in a tmux pane, in a working directory of its own."""
+    """One run of quilo in a tmux pane, in a working directory of its own.
 
-    def __init__(self, cwd=None, width=80, height=25, env=None):
+    term, when given, is the TERM quilo runs with (tmux sets its own,
+    tmux-256color, for everything else in the pane).
+    """
+
+    def __init__(self, cwd=None, width=80, height=25, env=None, term=None):
         self.cwd = cwd or tempfile.mkdtemp(prefix="quilo-e2e-")
         self.socket = "quilo-e2e-%d-%d" % (os.getpid(), id(self))
         self.status_file = os.path.join(tempfile.mkdtemp(prefix="quilo-status-"), "status")
-        command = "%s; echo $? > %s; sleep 600" % (
-            shlex.quote(QUILO), shlex.quote(self.status_file))
+        program = shlex.quote(QUILO)
+        if term is not None:
+            program = "env TERM=%s %s" % (shlex.quote(term), program)
+        command = "%s; echo $? > %s; sleep 600" % (program, shlex.quote(self.status_file))
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
         environment.update(env or {})
         self._tmux("new-session", "-d", "-x", str(width), "-y", str(height),
@@ -46,11 +67,18 @@ class Quilo:
     def lines(self):
         """The pane's 25 lines as text (trailing blanks kept to the width)."""
         out = self._tmux("capture-pane", "-p", "-N").stdout
-        return out.split("\n")[:-1]
+        width = int(self._format("window_width"))
+        # tmux leaves out trailing cells in the default colours even with -N
+        return [line.ljust(width) for line in out.split("\n")[:-1]]
 
     def coloured(self):
         """The pane with its colours as escape sequences (capture-pane -e)."""
         return self._tmux("capture-pane", "-p", "-e", "-N").stdout
+
+    def cells(self):
+        """The pane as rows of Cell, each row as wide as the pane."""
+        width = int(self._format("window_width"))
+        return parse_cells(self.coloured(), width)
 
     def cursor(self):
         """(column, line), 1-based."""
@@ -71,14 +99,207 @@ class Quilo:
     def exit_status(self, timeout=10.0):
         """Waits for the program to end and gives its exit status."""
         deadline = time.monotonic() + timeout
-        while not os.path.exists(self.status_file) or not open(self.status_file).read().strip():
+        while not self._status_text():
             if time.monotonic() > deadline:
                 raise AssertionError("quilo did not end; the screen:\n%s" % "\n".join(self.lines()))
             time.sleep(0.05)
-        return int(open(self.status_file).read())
+        return int(self._status_text())
+
+    def _status_text(self):
+        try:
+            with open(self.status_file) as status:
+                return status.read().strip()
+        except FileNotFoundError:
+            return ""
 
     def pane_pid(self):
         return int(self._tmux("display-message", "-p", "#{pane_pid}").stdout)
 
+    def quilo_pid(self, timeout=10.0):
+        """The pid of quilo itself: the child of the pane's shell."""
+        shell = self.pane_pid()
+        deadline = time.monotonic() + timeout
+        while True:
+            for pid in children(shell):
+                if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == os.path.basename(QUILO):
+                    return pid
+            if time.monotonic() > deadline:
+                raise AssertionError("no quilo process under the pane's shell")
+            time.sleep(0.05)
+
+    def tty_settings(self):
+        """The pane's terminal modes, as `stty -a` tells them."""
+        tty = self._format("pane_tty")
+        return subprocess.run(["stty", "-F", tty, "-a"], check=True, capture_output=True,
+                              text=True).stdout
+
+    def alternate_screen(self):
+        """True while the pane shows the alternate screen (between smcup and rmcup)."""
+        return self._format("alternate_on") == "1"
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-x", str(width), "-y", str(height))
+
+    def record_output(self, path):
+        """From now on, appends every byte the program sends to the pane to path."""
+        self._tmux("pipe-pane", "-O", "cat >> %s" % shlex.quote(path))
+
+    def stop_recording(self):
+        self._tmux("pipe-pane")
+
+    def _format(self, name):
+        return self._tmux("display-message", "-p", "#{%s}" % name).stdout.strip()
+
+    def kill_session(self):
+        """Ends the session as a user closing the window would: the pane's terminal goes away."""
+        self._tmux("kill-session", check=False)
+
     def kill(self):
         self._tmux("kill-server", check=False)
+
+
+def children(pid):
+    """The pids of a process's children, from /proc."""
+    found = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as listing:
+            found += [int(child) for child in listing.read().split()]
+    return found
+
+
+def process_state(pid):
+    """The state letter of /proc/<pid>/stat (R, S, Z ...), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def wait_until_ended(pid, timeout=10.0):
+    """Waits until the process is gone or a zombie; False if it still runs then."""
+    deadline = time.monotonic() + timeout
+    while process_state(pid) not in (None, "Z"):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def _apply_sgr(style, parameters):
+    codes = [int(p) if p else 0 for p in re.split("[;:]", parameters)] if parameters else [0]
+    i = 0
+    while i < len(codes):
+        code = codes[i]
+        if code == 0:
+            style.update(fg=None, bg=None, bold=False, reverse=False)
+        elif code == 1:
+            style["bold"] = True
+        elif code == 22:
+            style["bold"] = False
+        elif code == 7:
+            style["reverse"] = True
+        elif code == 27:
+            style["reverse"] = False
+        elif 30 <= code <= 37:
+            style["fg"] = code - 30
+        elif 90 <= code <= 97:
+            style["fg"] = code - 90 + 8
+        elif code == 39:
+            style["fg"] = None
+        elif 40 <= code <= 47:
+            style["bg"] = code - 40
+        elif 100 <= code <= 107:
+            style["bg"] = code - 100 + 8
+        elif code == 49:
+            style["bg"] = None
+        elif code in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            style["fg" if code == 38 else "bg"] = codes[i + 2]
+            i += 2
+        i += 1
+
+
+def parse_cells(coloured, width):
+    """capture-pane -e output as rows of Cell; cells tmux left out are default ones."""
+    style = dict(fg=None, bg=None, bold=False, reverse=False)
+    rows = []
+    for line in coloured.split("\n")[:-1]:
+        row = []
+        position = 0
+        while position < len(line):
+            match = _SGR.match(line, position)
+            if match:
+                _apply_sgr(style, match.group(1))
+                position = match.end()
+                continue
+            row.append(Cell(line[position], **style))
+            position += 1
+        rows.append((row + [DEFAULT_CELL] * width)[:width])
+    return rows
+
+
+def _type(master, keys):
+    for number, text in enumerate([keys] if isinstance(keys, str) else keys):
+        if number:
+            time.sleep(0.2)
+        os.write(master, text.encode())
+
+
+def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close_after=False):
+    """Runs quilo with its standard input and output on a fresh pseudo-terminal
+    of 80x25 (not its controlling terminal, so no SIGHUP ever comes), and
+    gives (exit status, bytes it wrote to the terminal, its stderr).
+
+    Once `wait_for` (bytes) has appeared in the output, `keys_after_start`
+    is typed: a text, or a list of texts typed a moment apart as a person
+    would. With close_after, the terminal is then closed under it.
+    """
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+    environment.update(env or {})
+    environment = {k: v for k, v in environment.items() if v is not None}
+    program = subprocess.Popen([QUILO], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                               env=environment, start_new_session=True,
+                               cwd=tempfile.mkdtemp(prefix="quilo-pty-"))
+    os.close(slave)
+    output = b""
+    typed = wait_for is None
+    if typed:
+        _type(master, keys_after_start)
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            if not typed and wait_for in output:
+                _type(master, keys_after_start)
+                typed = True
+                if close_after:
+                    os.close(master)
+                    master = None
+                    break
+            if time.monotonic() > deadline:
+                raise AssertionError("quilo did not end on the pty; it wrote %r" % output[-400:])
+            ready, _, _ = select.select([master], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # EIO: the program has closed its side
+                    chunk = b""
+                if not chunk:
+                    break
+                output += chunk
+            elif program.poll() is not None:
+                break
+        status = program.wait(timeout=max(0.1, deadline - time.monotonic()))
+    except BaseException:
+        program.send_signal(signal.SIGKILL)
+        program.wait()
+        raise
+    finally:
+        if master is not None:
+            os.close(master)
+    with program.stderr:
+        return status, output, program.stderr.read().decode(errors="replace")
