@@ -377,13 +377,15 @@ int next_code(bool in_sequence)
     bool input_ready = false;
     for (;;) {
         end_if_asked();
+        int code = wgetch(stdscr);
+        if (code != ERR)
+            return code;
+        // Keys typed before the new size is drawn count at the old size:
+        // typed while the notice still stood, they are discarded.
         if (resize_pending && shown)
             show(*shown);
         else if (resize_pending)
             follow_resize();
-        int code = wgetch(stdscr);
-        if (code != ERR)
-            return code;
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)
             throw console_closed{INPUT_GONE_STATUS};
         switch (wait_for_input(in_sequence ? ESCAPE_DELAY_MS : -1)) {

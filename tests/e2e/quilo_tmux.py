@@ -6,6 +6,7 @@ where every byte it sends, or the moment its input goes, must be in hand.
 """
 import collections
 import fcntl
+import itertools
 import os
 import pty
 import re
@@ -24,6 +25,7 @@ QUILO = os.environ.get("QUILO", "quilo")
 # colours, 16-255 xterm's), None for the terminal's default.
 Cell = collections.namedtuple("Cell", "char fg bg bold reverse")
 DEFAULT_CELL = Cell(" ", None, None, False, False)
+_sessions = itertools.count()
 
 
 class Quilo:
@@ -35,7 +37,9 @@ class Quilo:
 
     def __init__(self, cwd=None, width=80, height=25, env=None, term=None):
         self.cwd = cwd or tempfile.mkdtemp(prefix="quilo-e2e-")
-        self.socket = "quilo-e2e-%d-%d" % (os.getpid(), id(self))
+        # id(self) alone could come back for the next session while the
+        # last server on that socket is still going away
+        self.socket = "quilo-e2e-%d-%d-%d" % (os.getpid(), id(self), next(_sessions))
         self.status_file = os.path.join(tempfile.mkdtemp(prefix="quilo-status-"), "status")
         program = shlex.quote(QUILO)
         if term is not None:
@@ -47,8 +51,12 @@ class Quilo:
                    "-c", self.cwd, command, env=environment)
 
     def _tmux(self, *args, env=None, check=True):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=env, check=check, capture_output=True, text=True)
+        run = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                             env=env, capture_output=True, text=True)
+        if check and run.returncode != 0:
+            raise AssertionError("tmux %s failed (%d): %s" % (" ".join(args[:1]), run.returncode,
+                                                             run.stderr.strip()))
+        return run
 
     def __enter__(self):
         return self
