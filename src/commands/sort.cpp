@@ -32,17 +32,25 @@ bool sorts_after(const CdRecord& first, const CdRecord& second)
 } // namespace
 
 // Bytes of 128 and more compare by their unsigned value, after every byte
-// below them.
+// below them. Equal bytes are passed over without folding: most pairs of
+// names share a beginning.
 int compare_nocase(std::string_view a, std::string_view b)
 {
-    for (std::size_t i = 0;; ++i) {
-        unsigned char x = i < a.size() ? fold_to_capital(a[i]) : 0;
-        unsigned char y = i < b.size() ? fold_to_capital(b[i]) : 0;
-        if (x != y)
-            return x - y;
-        if (x == 0)
-            return 0;
+    std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i]) {
+            if (a[i] == 0)
+                return 0;
+            continue;
+        }
+        int difference = fold_to_capital(a[i]) - fold_to_capital(b[i]);
+        if (difference != 0)
+            return difference;
     }
+    // The end of the shorter view ends its text as a zero byte would.
+    unsigned char x = common < a.size() ? fold_to_capital(a[common]) : 0;
+    unsigned char y = common < b.size() ? fold_to_capital(b[common]) : 0;
+    return x - y;
 }
 
 // Each pass brings the least of the remaining records to slot i. Slot i is
