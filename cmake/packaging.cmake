@@ -1,22 +1,27 @@
 # Installing QUILO the Debian way, and the .deb that CPack makes of the install.
 include(GNUInstallDirs)
 
-# Debian keeps man pages gzipped. -n leaves the name and time out of the
-# header, so the same page always compresses to the same bytes.
+# Debian keeps man pages and changelogs gzipped. -n leaves the name and time
+# out of the header, so the same text always compresses to the same bytes.
 find_program(GZIP gzip REQUIRED)
-set(quilo_man_page ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz)
-add_custom_command(OUTPUT ${quilo_man_page}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/quilo.1 quilo.1
-    COMMAND ${GZIP} -n -9 -f quilo.1
-    DEPENDS doc/quilo.1
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    COMMENT "Compressing the man page quilo(1)"
-    VERBATIM)
-add_custom_target(man_page ALL DEPENDS ${quilo_man_page})
+function(quilo_gzip source target)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${name}
+        COMMAND ${GZIP} -n -9 -f ${name}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        COMMENT "Compressing ${source}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+endfunction()
+quilo_gzip(doc/quilo.1 quilo_man_page)
+quilo_gzip(doc/changelog quilo_changelog)
 
 install(TARGETS quilo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${quilo_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The package: `cmake --build build --target package` leaves
 # quilo_<version>_<arch>.deb in the build folder.
@@ -24,7 +29,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quilo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The QUILO developers")
-set(CPACK_PACKAGE_CONTACT "QUILO developers <quilo@localhost>")
+set(CPACK_PACKAGE_CONTACT "QUILO developers <quilo@quilo.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of music CDs on a PC-style text screen")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "QUILO keeps one record per album (artist, title, record label and number\n"

@@ -23,6 +23,8 @@ PROGRAM = "bin/quilo"
 MAN_PAGE = "share/man/man1/quilo.1.gz"
 COPYRIGHT = "share/doc/quilo/copyright"
 README = "share/doc/quilo/README.md"
+CHANGELOG = "share/doc/quilo/changelog.gz"
+EVERY_FILE = {PROGRAM, MAN_PAGE, COPYRIGHT, README, CHANGELOG}
 
 
 def run(*command, cwd=None, env=None):
@@ -47,16 +49,23 @@ def project_version():
         return re.search(r"^CMAKE_PROJECT_VERSION:\w+=(.*)$", cache.read(), re.M).group(1)
 
 
-class ManPageChecks:
-    """What a man page must be for man-db and for a reproducible build."""
+class InstalledFileChecks:
+    """What the installed files must be for man-db and for a reproducible build."""
+
+    def check_gzipped_alike_every_time(self, path):
+        with open(path, "rb") as packed:
+            header = packed.read(10)
+        # No file name (flag bit 3) and no time stamp: gzip -n.
+        self.assertEqual(header[:3], b"\x1f\x8b\x08", path)
+        self.assertEqual(header[3] & 0x08, 0, "the gzip header of %s holds a file name" % path)
+        self.assertEqual(header[4:8], b"\0\0\0\0", "the gzip header of %s holds a time" % path)
+
+    def check_installed_files(self, prefix):
+        for path in (MAN_PAGE, CHANGELOG):
+            self.check_gzipped_alike_every_time(os.path.join(prefix, path))
+        self.check_man_page(os.path.join(prefix, MAN_PAGE))
 
     def check_man_page(self, path):
-        with open(path, "rb") as page:
-            header = page.read(10)
-        # No file name (flag bit 3) and no time stamp: gzip -n.
-        self.assertEqual(header[:3], b"\x1f\x8b\x08")
-        self.assertEqual(header[3] & 0x08, 0, "the man page's gzip header holds a file name")
-        self.assertEqual(header[4:8], b"\0\0\0\0", "the man page's gzip header holds a time")
 
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat")
         shown = run("man", "--warnings", "-l", path, env=env)
@@ -77,7 +86,7 @@ class ManPageChecks:
         self.assertIn('"quilo - ', whatis)
 
 
-class PackageTest(unittest.TestCase, ManPageChecks):
+class PackageTest(unittest.TestCase, InstalledFileChecks):
     @classmethod
     def setUpClass(cls):
         for tool in ("dpkg-deb", "dpkg-shlibdeps", "man", "lexgrog", "tmux"):
@@ -123,10 +132,10 @@ class PackageTest(unittest.TestCase, ManPageChecks):
             mode, owner, _, _, _, path = line.split(None, 5)
             entries[path] = (mode, owner)
         files = {path[len("./"):] for path, (mode, _) in entries.items() if mode.startswith("-")}
-        expected = {"usr/" + path for path in (PROGRAM, MAN_PAGE, COPYRIGHT, README)}
+        expected = {"usr/" + path for path in EVERY_FILE}
         self.assertEqual(files, expected)
         self.assertEqual(entries["./usr/" + PROGRAM], ("-rwxr-xr-x", "root/root"))
-        for path in (MAN_PAGE, COPYRIGHT, README):
+        for path in EVERY_FILE - {PROGRAM}:
             self.assertEqual(entries["./usr/" + path], ("-rw-r--r--", "root/root"), path)
         self.assertEqual(files_below(self.root), expected)
 
@@ -136,8 +145,8 @@ class PackageTest(unittest.TestCase, ManPageChecks):
                     open(os.path.join(SOURCE, source), "rb") as want:
                 self.assertEqual(got.read(), want.read(), packaged)
 
-    def test_man_page_renders(self):
-        self.check_man_page(os.path.join(self.root, "usr", MAN_PAGE))
+    def test_man_page_and_changelog(self):
+        self.check_installed_files(os.path.join(self.root, "usr"))
 
     def test_packaged_program_shows_the_menu_and_quits(self):
         program = os.path.join(self.root, "usr", PROGRAM)
@@ -152,14 +161,14 @@ class PackageTest(unittest.TestCase, ManPageChecks):
             quilo_tmux.QUILO = built
 
 
-class InstallTest(unittest.TestCase, ManPageChecks):
+class InstallTest(unittest.TestCase, InstalledFileChecks):
     def test_install_into_a_prefix(self):
         with tempfile.TemporaryDirectory(prefix="quilo-install-") as prefix:
             run(CMAKE, "--install", BUILD, "--prefix", prefix)
-            self.assertEqual(files_below(prefix), {PROGRAM, MAN_PAGE, COPYRIGHT, README})
+            self.assertEqual(files_below(prefix), EVERY_FILE)
             mode = os.stat(os.path.join(prefix, PROGRAM)).st_mode
             self.assertTrue(mode & stat.S_IXOTH, "the program is not executable")
-            self.check_man_page(os.path.join(prefix, MAN_PAGE))
+            self.check_installed_files(prefix)
 
 
 if __name__ == "__main__":
