@@ -44,8 +44,7 @@ bool show_match(std::uint16_t slot)
 
 bool contains_nocase(std::string_view field, std::string_view search)
 {
-    if (field.size() < search.size())
-        return false;
+    // A field shorter than the text has no start position at all.
     for (std::size_t start = 0; start + search.size() <= field.size(); ++start)
         if (same_nocase(field.substr(start, search.size()), search))
             return true;
