@@ -16,9 +16,10 @@ inline unsigned char fold_to_capital(char c)
 
 // The views are the whole fields: a text ends at its zero byte or at the
 // field's end, so nothing measures it first.
-std::string_view whole_field(const char (&field)[51])
+template <std::size_t N>
+std::string_view whole_field(const char (&field)[N])
 {
-    return std::string_view(field, sizeof field);
+    return std::string_view(field, N);
 }
 
 bool sorts_after(const CdRecord& first, const CdRecord& second)
