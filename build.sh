@@ -11,6 +11,8 @@ run_packages=(cmake make g++ pkg-config libncurses-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
+test_packages+=(cups-client cups-daemon) # printing through a real spooler
+test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
 
 install_missing() {
     local missing=()
