@@ -38,7 +38,6 @@ constexpr const char* OUT_OF_MEMORY =
     "\n ERROR: Your computer does not contain enough        free memory to load the "
     "Velmora file.  To load the file, you        will have to remove some TSR programs  "
     "      and try again or add more memory (up        to 640k).";
-constexpr int OOM_LEFT = 17, OOM_TOP = 4, OOM_RIGHT = 63, OOM_BOTTOM = 11;
 
 void open_dialog(const Dialog& dialog)
 {
@@ -108,24 +107,24 @@ long read_block(int fd, CdRecord* block)
     return static_cast<long>(got);
 }
 
-// The message's lines as its panel shows them, kept in a buffer of their
-// own since memory has run out; the shell shows them once the terminal is
-// given back.
+// The message for the shell, once the terminal is given back: its long gaps,
+// which break it into lines on a wider screen, become line ends. Kept in a
+// buffer of its own, since memory has run out.
 std::string_view out_of_memory_farewell()
 {
-    static char text[(OOM_BOTTOM - OOM_TOP + 1) * (OOM_RIGHT - OOM_LEFT + 2)];
+    static char text[512];
     std::size_t length = 0;
-    const Screen& screen = console_screen();
-    for (int line = OOM_TOP; line <= OOM_BOTTOM; ++line) {
-        int end = OOM_RIGHT;
-        while (end >= OOM_LEFT && screen.cells[line - 1][end - 1].code == ' ')
-            --end;
-        if (end < OOM_LEFT)
-            continue; // the empty lines of the panel say nothing on the shell
-        if (length > 0)
+    std::string_view message = OUT_OF_MEMORY;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        bool line_start = length == 0 || text[length - 1] == '\n';
+        if (message[at] == '\n' || (message[at] == ' ' && line_start))
+            continue;
+        if (message.substr(at, 8) == "        ") {
             text[length++] = '\n';
-        for (int column = OOM_LEFT; column <= end; ++column)
-            text[length++] = static_cast<char>(screen.cells[line - 1][column - 1].code);
+            at += 7;
+            continue;
+        }
+        text[length++] = message[at];
     }
     return std::string_view(text, length);
 }
@@ -135,7 +134,7 @@ std::string_view out_of_memory_farewell()
     release_incoming(read_so_far); // gives the terminal room to be restored
     close(fd);
     open_panel(1, 1, 80, 25, COLOR_BLANK);
-    open_panel(OOM_LEFT, OOM_TOP, OOM_RIGHT, OOM_BOTTOM, COLOR_DIALOG);
+    open_panel(17, 4, 63, 11, COLOR_DIALOG);
     put_text(OUT_OF_MEMORY);
     stop_program(1, out_of_memory_farewell());
 }
