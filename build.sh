@@ -12,6 +12,8 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
+test_packages+=(cups-client cups-daemon) # printing through a real spooler
+test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
 
 install_missing() {
     local missing=()

@@ -21,5 +21,6 @@ std::uint16_t parse_number(std::string_view text);
 // matches itself.
 bool contains_nocase(std::string_view field, std::string_view search);
 // Negative, zero or positive as a sorts before, with or after b, with a to z
-// folded to capitals.
+// folded to capitals. A text ends at its first zero byte or at the end of its
+// view, so a whole field can be passed as it lies in the record.
 int compare_nocase(std::string_view a, std::string_view b);

@@ -1,9 +1,66 @@
-// Not built yet: the menu key for this command simply redraws the menu.
+// Find records: every record whose artist or title holds a piece of text.
 #include "commands/commands.h"
 
-void find_records() {}
+#include "console/console.h"
+#include "store/record.h"
 
-bool contains_nocase(std::string_view, std::string_view)
+namespace {
+
+constexpr int SEARCH_WIDTH = 21;
+
+// Only a to z are folded; accented letters and every byte of 128 or more
+// match only themselves.
+char fold_letter(char c)
 {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_nocase(std::string_view a, std::string_view b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold_letter(a[i]) != fold_letter(b[i]))
+            return false;
+    return true;
+}
+
+// The artist is tried first, the title only when the artist has no match,
+// so a record is shown once however many of its fields match.
+bool record_matches(const CdRecord& record, std::string_view search)
+{
+    return contains_nocase(field_text(record.artist), search) ||
+           contains_nocase(field_text(record.title), search);
+}
+
+// Shows one match and asks whether to go on; false ends the search.
+bool show_match(std::uint16_t slot)
+{
+    open_panel(10, 11, 70, 19, COLOR_FORM);
+    show_record(slot);
+    put_text("\n Find more matches (y/n)? ");
+    return read_choice() != 'n';
+}
+
+} // namespace
+
+bool contains_nocase(std::string_view field, std::string_view search)
+{
+    // A field shorter than the text has no start position at all.
+    for (std::size_t start = 0; start + search.size() <= field.size(); ++start)
+        if (same_nocase(field.substr(start, search.size()), search))
+            return true;
     return false;
+}
+
+void find_records()
+{
+    open_panel(1, 1, 80, 25, COLOR_BLANK);
+    open_panel(17, 5, 63, 7, COLOR_DIALOG);
+    put_text("\n Enter search string: [                     ]");
+    char search[SEARCH_WIDTH + 1];
+    move_cursor(24, 2);
+    read_field(search, SEARCH_WIDTH);
+
+    for (std::uint16_t slot = 0; slot < record_count; ++slot)
+        if (record_matches(*record_table[slot], search) && !show_match(slot))
+            return;
 }

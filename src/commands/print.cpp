@@ -1,4 +1,77 @@
-// Not built yet: the menu key for this command simply redraws the menu.
+// Print: the whole library on the printer, ten records a page.
 #include "commands/commands.h"
 
-void print_library() {}
+#include "commands/printer.h"
+#include "console/console.h"
+#include "store/record.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr unsigned RECORDS_PER_PAGE = 10;
+constexpr int MARGIN_LINES = 3;
+
+void show_cant_access_printer()
+{
+    open_panel(25, 12, 55, 16, COLOR_DIALOG);
+    put_text("\n    CAN'T ACCESS PRINTER\n\n");
+    pause_for_key();
+}
+
+void print_margin()
+{
+    for (int line = 0; line < MARGIN_LINES; ++line)
+        print_line("");
+}
+
+// A number in decimal, with the words that follow it on its line.
+void print_number(unsigned number, std::string_view words)
+{
+    char line[32];
+    char* end = std::to_chars(line, line + 8, number).ptr;
+    end += words.copy(end, sizeof line - std::size_t(end - line));
+    print_line(std::string_view(line, std::size_t(end - line)));
+}
+
+void print_record(std::uint16_t slot)
+{
+    const CdRecord& record = *record_table[slot];
+    print_number(slot + 1u, "");
+    print_line(field_text(record.artist));
+    print_line(field_text(record.title));
+    print_line(field_text(record.label));
+    print_number(record.discs, " Disc(s)");
+    print_line("");
+}
+
+// No form feed ends a page: the page length rests on its 66 lines alone.
+void print_page(std::uint16_t first)
+{
+    print_margin();
+    for (std::uint16_t slot = first; slot < record_count && slot < first + RECORDS_PER_PAGE;
+         ++slot) {
+        move_cursor(2, 2);
+        put_text("Printing record number %u of %u", static_cast<std::uint16_t>(slot + 1),
+                 record_count);
+        print_record(slot);
+    }
+    print_margin();
+}
+
+} // namespace
+
+void print_library()
+{
+    if (!open_printer()) {
+        show_cant_access_printer();
+        return;
+    }
+    open_panel(21, 12, 59, 14, COLOR_DIALOG);
+    for (unsigned first = 0; first < record_count; first += RECORDS_PER_PAGE)
+        print_page(static_cast<std::uint16_t>(first));
+    // The spooler may refuse the job once it has it all (no default printer,
+    // say); a refused job must not pass for printed.
+    if (!close_printer())
+        show_cant_access_printer();
+}

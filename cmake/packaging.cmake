@@ -1,0 +1,50 @@
+# Installing QUILO the Debian way, and the .deb that CPack makes of the install.
+include(GNUInstallDirs)
+
+# Debian keeps man pages and changelogs gzipped. -n leaves the name and time
+# out of the header, so the same text always compresses to the same bytes.
+find_program(GZIP gzip REQUIRED)
+function(quilo_gzip source target)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${name}
+        COMMAND ${GZIP} -n -9 -f ${name}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        COMMENT "Compressing ${source}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+endfunction()
+quilo_gzip(doc/quilo.1 quilo_man_page)
+quilo_gzip(doc/changelog quilo_changelog)
+
+install(TARGETS quilo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package: `cmake --build build --target package` leaves
+# quilo_<version>_<arch>.deb in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quilo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The QUILO developers")
+set(CPACK_PACKAGE_CONTACT "QUILO developers <quilo@quilo.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of music CDs on a PC-style text screen")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "QUILO keeps one record per album (artist, title, record label and number\n"
+    "of discs) and shows them on an 80x25 colour text screen in the manner of\n"
+    "a PC program: one menu, and a coloured panel for every question. Records\n"
+    "are added on an entry form, listed, found by a piece of the artist or\n"
+    "title, sorted, deleted and printed through the system's print spooler.\n"
+    "The whole library is read from and written to one file, QUILO200.DAT,\n"
+    "in the current directory.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Printing goes through lp; everything else works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS cups-client)
+# Debian ships programs without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,18 @@
+// The printer: how the listing leaves the machine, through the spooler's lp.
+#pragma once
+
+#include <string_view>
+
+// Makes ready for one listing; false when there is no lp to print with.
+// lp itself is started with the first line, so an empty listing makes no
+// job at all.
+bool open_printer();
+
+// Hands one line to lp at once, ended by carriage return and line feed. Its
+// bytes go as the UTF-8 of their code page 437 characters, so an accented
+// name prints as it shows and no byte acts as a printer control.
+void print_line(std::string_view text);
+
+// Ends the listing and waits for lp. False when the job did not go whole:
+// lp could not be started, stopped reading, or refused the job.
+bool close_printer();

@@ -1,0 +1,175 @@
+"""The Debian package and `cmake --install`: what lands where, and that it works.
+
+Both are made from the build tree this test belongs to, into scratch folders.
+"""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+import quilo_tmux
+from quilo_tmux import Quilo
+
+BUILD = os.environ.get("QUILO_BUILD", "build")
+CMAKE = os.environ.get("CMAKE", "cmake")
+CPACK = os.environ.get("CPACK", "cpack")
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Where Debian puts each file, below the install prefix.
+PROGRAM = "bin/quilo"
+MAN_PAGE = "share/man/man1/quilo.1.gz"
+COPYRIGHT = "share/doc/quilo/copyright"
+README = "share/doc/quilo/README.md"
+CHANGELOG = "share/doc/quilo/changelog.gz"
+EVERY_FILE = {PROGRAM, MAN_PAGE, COPYRIGHT, README, CHANGELOG}
+
+
+def run(*command, cwd=None, env=None):
+    done = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise AssertionError("%s failed with status %d:\n%s%s" % (
+            " ".join(command), done.returncode, done.stdout, done.stderr))
+    return done
+
+
+def files_below(root):
+    """The regular files below root, as paths relative to it."""
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def project_version():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        return re.search(r"^CMAKE_PROJECT_VERSION:\w+=(.*)$", cache.read(), re.M).group(1)
+
+
+class InstalledFileChecks:
+    """What the installed files must be for man-db and for a reproducible build."""
+
+    def check_gzipped_alike_every_time(self, path):
+        with open(path, "rb") as packed:
+            header = packed.read(10)
+        # No file name (flag bit 3) and no time stamp: gzip -n.
+        self.assertEqual(header[:3], b"\x1f\x8b\x08", path)
+        self.assertEqual(header[3] & 0x08, 0, "the gzip header of %s holds a file name" % path)
+        self.assertEqual(header[4:8], b"\0\0\0\0", "the gzip header of %s holds a time" % path)
+
+    def check_installed_files(self, prefix):
+        for path in (MAN_PAGE, CHANGELOG):
+            self.check_gzipped_alike_every_time(os.path.join(prefix, path))
+        self.check_man_page(os.path.join(prefix, MAN_PAGE))
+
+    def check_man_page(self, path):
+
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat")
+        shown = run("man", "--warnings", "-l", path, env=env)
+        self.assertEqual(shown.stderr, "", "man warns about the page")
+        text = shown.stdout
+        self.assertIn("QUILO200.DAT", text)
+        self.assertIn("QUILO200.SAV", text)
+        # The record layout is a table: tbl must have run, so no request shows.
+        self.assertNotIn(".TS", text)
+        self.assertNotIn("T{", text)
+        self.assertRegex(text, r"(?m)^\s*2\s+51\s+artist\s")
+        self.assertRegex(text, r"(?m)^\s*126\s+2\s+discs\s")
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"):
+            self.assertRegex(text, r"(?m)^%s$" % section)
+
+        # mandb takes the whatis line from the NAME section.
+        whatis = run("lexgrog", path).stdout
+        self.assertIn('"quilo - ', whatis)
+
+
+class PackageTest(unittest.TestCase, InstalledFileChecks):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("dpkg-deb", "dpkg-shlibdeps", "man", "lexgrog", "tmux"):
+            if not shutil.which(tool):
+                raise AssertionError("%s is missing: apt-get install dpkg-dev file man-db tmux" % tool)
+        cls.scratch = tempfile.mkdtemp(prefix="quilo-package-")
+        run(CPACK, "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+            "-B", cls.scratch, cwd=BUILD)
+        debs = [name for name in os.listdir(cls.scratch) if name.endswith(".deb")]
+        arch = run("dpkg", "--print-architecture").stdout.strip()
+        cls.version = project_version()
+        cls.deb_name = "quilo_%s_%s.deb" % (cls.version, arch)
+        if debs != [cls.deb_name]:
+            raise AssertionError("expected %s alone, cpack made %s" % (cls.deb_name, debs))
+        cls.deb = os.path.join(cls.scratch, cls.deb_name)
+        cls.root = os.path.join(cls.scratch, "root")
+        run("dpkg", "-x", cls.deb, cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "quilo")
+        self.assertEqual(self.field("Version"), self.version)
+        self.assertEqual(self.field("Section"), "utils")
+        self.assertEqual(self.field("Recommends"), "cups-client")
+        self.assertRegex(self.field("Maintainer"), r"^QUILO developers <[^@<>\s]+@[^@<>\s]+>$")
+        description = self.field("Description").split("\n")
+        self.assertGreater(len(description), 2, "the description has no long part")
+        # dpkg-shlibdeps found the libraries the program is linked with.
+        depends = [part.split()[0] for part in self.field("Depends").split(", ")]
+        for library in ("libc6", "libncursesw6", "libstdc++6"):
+            self.assertIn(library, depends)
+
+    def test_contents_are_where_debian_puts_them(self):
+        listing = run("dpkg-deb", "--contents", self.deb).stdout
+        entries = {}
+        for line in listing.splitlines():
+            mode, owner, _, _, _, path = line.split(None, 5)
+            entries[path] = (mode, owner)
+        files = {path[len("./"):] for path, (mode, _) in entries.items() if mode.startswith("-")}
+        expected = {"usr/" + path for path in EVERY_FILE}
+        self.assertEqual(files, expected)
+        self.assertEqual(entries["./usr/" + PROGRAM], ("-rwxr-xr-x", "root/root"))
+        for path in EVERY_FILE - {PROGRAM}:
+            self.assertEqual(entries["./usr/" + path], ("-rw-r--r--", "root/root"), path)
+        self.assertEqual(files_below(self.root), expected)
+
+    def test_copyright_and_readme_are_the_projects(self):
+        for packaged, source in ((COPYRIGHT, "doc/copyright"), (README, "README.md")):
+            with open(os.path.join(self.root, "usr", packaged), "rb") as got, \
+                    open(os.path.join(SOURCE, source), "rb") as want:
+                self.assertEqual(got.read(), want.read(), packaged)
+
+    def test_man_page_and_changelog(self):
+        self.check_installed_files(os.path.join(self.root, "usr"))
+
+    def test_packaged_program_shows_the_menu_and_quits(self):
+        program = os.path.join(self.root, "usr", PROGRAM)
+        built = quilo_tmux.QUILO
+        quilo_tmux.QUILO = program
+        try:
+            with Quilo() as quilo:
+                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
+        finally:
+            quilo_tmux.QUILO = built
+
+
+class InstallTest(unittest.TestCase, InstalledFileChecks):
+    def test_install_into_a_prefix(self):
+        with tempfile.TemporaryDirectory(prefix="quilo-install-") as prefix:
+            run(CMAKE, "--install", BUILD, "--prefix", prefix)
+            self.assertEqual(files_below(prefix), EVERY_FILE)
+            mode = os.stat(os.path.join(prefix, PROGRAM)).st_mode
+            self.assertTrue(mode & stat.S_IXOTH, "the program is not executable")
+            self.check_installed_files(prefix)
+
+
+if __name__ == "__main__":
+    unittest.main()
