@@ -11,6 +11,7 @@ run_packages=(cmake make g++ pkg-config libncurses-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
+test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
 
@@ -50,6 +51,13 @@ test)
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON
     (cd "$root/build/ci" && ctest -j "$jobs" --output-on-failure)
+    # The library file fuzzed for a minute under the sanitizers, from the
+    # seeds and a file of 4097 records of random bytes.
+    CC=clang CXX=clang++ build "$root/build/fuzz" -DQUILO_FUZZ=ON -DQUILO_SANITIZE=ON -DQUILO_TESTS=OFF \
+        -DQUILO_WERROR=ON
+    corpus=$(mktemp -d) && head -c $((4097 * 128)) /dev/urandom >"$corpus/4097-records"
+    "$root/build/fuzz/fuzz/library_fuzz" -max_total_time=60 -max_len=540000 -timeout=20 \
+        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/corpus" && rm -rf "$corpus"
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;

@@ -2,6 +2,7 @@
 #include "commands/commands.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "store/library_file.h"
 
 int main()
 {
@@ -10,6 +11,7 @@ int main()
         terminal_present(console_screen()); // the white-on-black screen Quit leaves
     } catch (const console_closed& closed) {
         terminal_stop();
+        write_rescue_copy();
         return closed.exit_status;
     } catch (...) {
         terminal_stop(); // the terminal comes back before the error is told

@@ -1,0 +1,220 @@
+// Record blocks that cannot be had: Add declines the entry, Read makes its
+// out-of-memory stop; and no block is ever left behind.
+#include "commands/commands.h"
+#include "fault/failing_new.h"
+#include "store/library_file.h"
+#include "support/temp_directory.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+class Allocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_program();
+        set_library_file_name();
+        fail_record_blocks_after(-1);
+    }
+    void TearDown() override { fail_record_blocks_after(-1); }
+    TempDirectory directory;
+};
+
+std::string padded(std::string text, std::size_t width)
+{
+    text.resize(width, ' ');
+    return text;
+}
+
+TEST_F(Allocation, AddDeclinesAnEntryItCannotAllocate)
+{
+    add_test_record("kept");
+    fail_record_blocks_after(0);
+    script_keys(" x");
+    add_records();
+    EXPECT_EQ(record_count, 1);
+    EXPECT_EQ(keys_left(), 1u);
+    ASSERT_EQ(presented_screens().size(), 1u);
+    const Screen& shown = presented_screens()[0];
+    const char* const lines[] = {"", " ERROR:  Not enough memory for a new record.", "",
+                                 " Press any key to continue...", ""};
+    for (int line = 11; line <= 15; ++line) {
+        EXPECT_EQ(screen_text(shown, line, 18, 62), padded(lines[line - 11], 45));
+        EXPECT_EQ(shown.cells[line - 1][17].attr, COLOR_DIALOG);
+        EXPECT_EQ(shown.cells[line - 1][61].attr, COLOR_DIALOG);
+        EXPECT_EQ(shown.cells[line - 1][16].attr, COLOR_BLANK);
+    }
+    EXPECT_EQ(shown.cursor_column, 18 + 29);
+    EXPECT_EQ(shown.cursor_line, 14);
+}
+
+TEST_F(Allocation, AddLeavesNoBlockBehind)
+{
+    const struct {
+        const char* name;
+        const char* keys;
+        int saved;
+    } cases[] = {
+        {"QUIT on the first form", "QUIT\r", 0},
+        {"Abort, then QUIT", "a\rb\rc\r1\raQUIT\r", 0},
+        {"Save, Abort, Save, then QUIT", "a\r\r\r\rsb\r\r\r\rac\r\r\r\rSQUIT\r", 2},
+        {"keys end in the middle of an entry", "a\r\r\r\rsb\rtitle", 1},
+        {"keys end at the prompt", "a\r\r\r\rx", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        long live = record_blocks_live();
+        script_keys(c.keys);
+        run_until_keys_end(add_records);
+        EXPECT_EQ(record_count, c.saved);
+        EXPECT_EQ(record_blocks_live() - live, c.saved);
+    }
+}
+
+TEST_F(Allocation, ReadAllocatesOneBlockPerReadAndKeepsOnlyRecords)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        long records, blocks_made;
+    } cases[] = {
+        {"3 records and 50 bytes", patterned_records(3) + std::string(50, 'x'), 3, 4},
+        {"exactly 3 records: one more block finds the end", patterned_records(3), 3, 4},
+        {"an empty file", "", 0, 1},
+        {"exactly 4096 records: no block past the last slot", patterned_records(4096), 4096, 4096},
+        {"4097 records", patterned_records(4097), 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, c.bytes);
+        long live = record_blocks_live();
+        long made = record_blocks_made();
+        read_library();
+        EXPECT_EQ(record_count, c.records);
+        EXPECT_EQ(record_blocks_made() - made, c.blocks_made);
+        EXPECT_EQ(record_blocks_live() - live, c.records);
+    }
+}
+
+TEST_F(Allocation, ReadThatReplacesTheLibraryReleasesTheOldOne)
+{
+    add_raw_records(patterned_records(5));
+    write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
+    long live = record_blocks_live();
+    script_keys("y");
+    read_library();
+    EXPECT_EQ(library_bytes(), patterned_records(2, 1));
+    EXPECT_EQ(record_blocks_live() - live, 2 - 5);
+
+    // A Read that fails keeps the old library and no new block.
+    std::filesystem::remove(LIBRARY_FILE_NAME);
+    std::filesystem::create_directory(LIBRARY_FILE_NAME);
+    live = record_blocks_live();
+    script_keys("y ");
+    read_library();
+    EXPECT_EQ(record_blocks_live(), live);
+    EXPECT_EQ(library_bytes(), patterned_records(2, 1));
+}
+
+// Kept by the out-of-memory stop's process as it ends, for the test to read.
+void keep_the_screen()
+{
+    std::FILE* out = std::fopen("screen.txt", "w");
+    const Screen& screen = console_screen();
+    for (int line = 1; line <= 25; ++line) {
+        for (int column = 1; column <= 80; ++column)
+            std::fputc(screen.cells[line - 1][column - 1].code, out);
+        std::fputc('\n', out);
+    }
+    for (int line = 1; line <= 25; ++line) {
+        for (int column = 1; column <= 80; ++column)
+            std::fprintf(out, "%02x", screen.cells[line - 1][column - 1].attr);
+        std::fputc('\n', out);
+    }
+    std::fprintf(out, "%d %d %d\n", screen.cursor_column, screen.cursor_line, terminal_running());
+    std::fclose(out);
+}
+
+// Reads the library file with the blocks running out, in a process of its
+// own that must end with status 1.
+void read_until_memory_runs_out(long blocks, const char* keys)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps this directory
+    EXPECT_EXIT(
+        {
+            std::freopen("stderr.txt", "w", stderr);
+            std::atexit(keep_the_screen);
+            script_keys(keys);
+            fail_record_blocks_after(blocks);
+            read_library();
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Allocation, OutOfMemoryStop)
+{
+    const struct {
+        const char* name;
+        int records_on_disk, library_records;
+        long blocks;
+    } cases[] = {
+        {"memory runs out half-way", 5, 0, 2},
+        {"no block for the read that finds the end of the file", 3, 0, 3},
+        {"memory runs out while the old library is still held", 4, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, patterned_records(c.records_on_disk));
+        add_raw_records(patterned_records(c.library_records, 7));
+        read_until_memory_runs_out(c.blocks, c.library_records ? "y" : "");
+
+        // The message stands in its panel on a black screen...
+        std::string kept = file_bytes("screen.txt");
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(kept.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 51u);
+        const char* const panel[] = {
+            "",
+            " ERROR: Your computer does not contain enough  ",
+            "      free memory to load the Velmora file.  To",
+            " load the file, you        will have to remove ",
+            "some TSR programs        and try again or add m",
+            "ore memory (up        to 640k).",
+            "",
+            "",
+        };
+        for (int line = 1; line <= 25; ++line) {
+            bool panel_line = line >= 4 && line <= 11;
+            std::string expected(80, ' ');
+            if (panel_line)
+                expected.replace(16, 47, padded(panel[line - 4], 47));
+            EXPECT_EQ(lines[std::size_t(line - 1)], expected) << line;
+            std::string attrs;
+            for (int column = 1; column <= 80; ++column)
+                attrs += panel_line && column >= 17 && column <= 63 ? "70" : "00";
+            EXPECT_EQ(lines[std::size_t(25 + line - 1)], attrs) << line;
+        }
+        // ...the cursor where the message ended, and the terminal given back.
+        EXPECT_EQ(lines[50], "48 9 0");
+
+        // On the shell, the message in plain lines.
+        EXPECT_EQ(file_bytes("stderr.txt"),
+                  "ERROR: Your computer does not contain enough\n"
+                  "free memory to load the Velmora file.  To load the file, you\n"
+                  "will have to remove some TSR programs\n"
+                  "and try again or add more memory (up\n"
+                  "to 640k).\n");
+        // The file is untouched.
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(c.records_on_disk));
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The child scenarios: one Write or Read under an injected fault, checked
+// from inside, and Writes without end for a test that kills them.
+#include "fault/scenarios.h"
+
+#include "store/library_file.h"
+#include "support/temp_directory.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// What stands on the second line of the last dialog shown, blanks trimmed.
+std::string last_dialog_line()
+{
+    if (presented_screens().empty())
+        return "";
+    std::string line = screen_text(presented_screens().back(), 12, 20, 60);
+    std::size_t first = line.find_first_not_of(' ');
+    std::size_t last = line.find_last_not_of(' ');
+    return first == std::string::npos ? "" : line.substr(first, last - first + 1);
+}
+
+bool only_the_library_file_here()
+{
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        entries += entry.path().filename() == LIBRARY_FILE_NAME ? 1 : 100;
+    return entries == 1;
+}
+
+int failures = 0;
+
+void check(bool holds, const char* what)
+{
+    if (!holds) {
+        std::printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+void hold_library(const std::string& bytes)
+{
+    release_all();
+    add_raw_records(bytes);
+    library_changed = true;
+}
+
+// Write the old library, then the new one (the Write under test: the fault
+// hits it), then, after a fault, the new one again.
+int write_scenario(bool faulted)
+{
+    hold_library(old_library());
+    write_library();
+    check(file_bytes(LIBRARY_FILE_NAME) == old_library(), "the old library was written");
+
+    hold_library(new_library());
+    reset_terminal();
+    script_keys("y ");
+    write_library();
+    if (!faulted)
+        return failures;
+    std::printf("dialog: %s\n", last_dialog_line().c_str());
+    check(keys_left() == 0, "the dialog waited for a key");
+    check(file_bytes(LIBRARY_FILE_NAME) == old_library(), "the old file is whole");
+    check(only_the_library_file_here(), "no new file is left beside it");
+    check(library_bytes() == new_library(), "the library in memory is unchanged");
+    check(library_changed, "the library still counts as changed");
+
+    reset_terminal();
+    script_keys("y");
+    write_library();
+    check(presented_screens().size() == 1, "the later Write showed only its question");
+    check(file_bytes(LIBRARY_FILE_NAME) == new_library(), "a later Write succeeds");
+    check(!library_changed, "the later Write cleared the change");
+    return failures;
+}
+
+// Read a file over a library in memory (the Read under test), then again.
+int read_scenario(bool faulted)
+{
+    write_file(LIBRARY_FILE_NAME, library_on_disk());
+    hold_library(old_library());
+    script_keys("y ");
+    read_library();
+    if (!faulted)
+        return failures;
+    std::printf("dialog: %s\n", last_dialog_line().c_str());
+    check(keys_left() == 0, "the dialog waited for a key");
+    check(library_bytes() == old_library(), "the library in memory is unchanged");
+    check(library_changed, "the library still counts as changed");
+
+    reset_terminal();
+    script_keys("y");
+    read_library();
+    check(library_bytes() == library_on_disk(), "a later Read succeeds");
+    return failures;
+}
+
+// Writes the two libraries in turn until killed; says "ready" once the file
+// first holds one of them.
+int write_forever()
+{
+    for (long round = 0;; ++round) {
+        hold_library(round % 2 ? second_crash_library() : first_crash_library());
+        reset_terminal();
+        script_keys("y");
+        write_library();
+        if (round == 0) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+std::string old_library()
+{
+    return patterned_records(4, 1);
+}
+std::string new_library()
+{
+    return patterned_records(20, 2);
+}
+std::string library_on_disk()
+{
+    return patterned_records(10, 3);
+}
+std::string first_crash_library()
+{
+    return patterned_records(300, 4);
+}
+std::string second_crash_library()
+{
+    return patterned_records(301, 5);
+}
+
+bool is_scenario(int argc, char** argv)
+{
+    if (argc < 3)
+        return false;
+    std::string name = argv[1];
+    return name == "--write-scenario" || name == "--read-scenario" || name == "--write-forever";
+}
+
+int run_scenario(int, char** argv)
+{
+    reset_program();
+    set_library_file_name();
+    std::string name = argv[1];
+    bool faulted = std::string(argv[2]) == "fault";
+    int status = name == "--write-scenario" ? write_scenario(faulted)
+                 : name == "--read-scenario" ? read_scenario(faulted)
+                                             : write_forever();
+    std::printf(status == 0 ? "ok\n" : "not ok\n");
+    return status == 0 ? 0 : 1;
+}

@@ -1,0 +1,480 @@
+// Read and Write through the scripted terminal, each test in a directory of its own.
+#include "commands/commands.h"
+#include "store/library_file.h"
+#include "support/temp_directory.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_program();
+        set_library_file_name();
+    }
+    TempDirectory directory;
+};
+
+std::string padded(std::string text, std::size_t width)
+{
+    text.resize(width, ' ');
+    return text;
+}
+
+std::vector<std::string> directory_listing(const fs::path& path = ".")
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A library that holds what a file written elsewhere may hold: reserved
+// bytes that are not 0, bytes after the zero bytes, texts that fill their
+// fields without one, and the largest number of discs.
+std::string awkward_records()
+{
+    std::string bytes = patterned_records(5);
+    CdRecord record{};
+    record.reserved = 0xBEEF;
+    std::memset(record.artist, 'A', sizeof record.artist);
+    std::memset(record.title, 'T', sizeof record.title);
+    std::memset(record.label, 'L', sizeof record.label);
+    record.discs = 65535;
+    bytes.append(reinterpret_cast<const char*>(&record), RECORD_SIZE);
+    return bytes;
+}
+
+TEST_F(LibraryFile, WriteThenReadGivesBackTheLibraryByteForByte)
+{
+    add_raw_records(awkward_records());
+    add_test_record("Last", "Of", "All", 3);
+    const std::string written = library_bytes();
+    library_changed = true;
+
+    script_keys(""); // no file yet: no question
+    write_library();
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), written);
+    EXPECT_FALSE(library_changed);
+    EXPECT_TRUE(presented_screens().empty());
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+
+    release_all();
+    library_changed = true;
+    read_library();
+    EXPECT_EQ(record_count, 7);
+    EXPECT_EQ(library_bytes(), written);
+    EXPECT_FALSE(library_changed);
+    EXPECT_EQ(field_text(record_table[6]->artist), "Last");
+}
+
+TEST_F(LibraryFile, WriteReplacesALongerFileWhole)
+{
+    write_file(LIBRARY_FILE_NAME, patterned_records(40, 9));
+    add_raw_records(patterned_records(2));
+    script_keys("y");
+    write_library();
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(2));
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+}
+
+// One dialog as the user sees it over the menu: its panel, its lines, where
+// the cursor waits, and the menu untouched around it.
+struct DialogLook {
+    const char* name;
+    int left, top, right, bottom;
+    std::vector<std::string> lines;
+    int cursor_column, cursor_line; // inside the panel
+};
+
+// `menu` is the menu as it waited for the command key, which then stood
+// echoed behind its prompt.
+void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const DialogLook& d)
+{
+    SCOPED_TRACE(d.name);
+    menu.cells[menu.cursor_line - 1][menu.cursor_column - 1] = Cell{key, COLOR_FORM};
+    const std::size_t width = std::size_t(d.right - d.left + 1);
+    for (int line = d.top; line <= d.bottom; ++line)
+        EXPECT_EQ(screen_text(shown, line, d.left, d.right), padded(d.lines[std::size_t(line - d.top)], width));
+    for (int line = 1; line <= 25; ++line)
+        for (int column = 1; column <= 80; ++column) {
+            const Cell& cell = shown.cells[line - 1][column - 1];
+            if (column >= d.left && column <= d.right && line >= d.top && line <= d.bottom) {
+                ASSERT_EQ(cell.attr, COLOR_DIALOG) << column << "," << line;
+            } else {
+                const Cell& under = menu.cells[line - 1][column - 1];
+                ASSERT_TRUE(cell.code == under.code && cell.attr == under.attr) << column << "," << line;
+            }
+        }
+    EXPECT_EQ(shown.cursor_column, d.left + d.cursor_column - 1);
+    EXPECT_EQ(shown.cursor_line, d.top + d.cursor_line - 1);
+}
+
+TEST_F(LibraryFile, EachDialogOverTheMenu)
+{
+    const std::string pause = " Press any key to continue...";
+    const struct {
+        DialogLook look;
+        int records;
+        bool file_present;
+        const char* keys; // from the menu; the dialog is the second screen shown
+    } cases[] = {
+        {{"nothing to write", 25, 11, 55, 15,
+          {"", " There are no records to write.", "", "", pause}, 30, 5},
+         0, false, "w q"},
+        {{"overwrite the file", 24, 12, 56, 14, {"", " Overwrite file on disk (y/n)? ", ""}, 32, 2},
+         1, true, "wnq"},
+        {{"overwrite the library", 23, 12, 57, 14, {"", " Overwrite file in memory (y/n)? ", ""}, 34, 2},
+         1, true, "rnq"},
+        {{"cannot read", 22, 11, 58, 15, {"", " ERROR: Can't open the file to read.", "", pause, ""}, 30, 4},
+         0, false, "r q"},
+    };
+    for (const auto& c : cases) {
+        reset_program();
+        fs::remove(LIBRARY_FILE_NAME);
+        if (c.file_present)
+            write_file(LIBRARY_FILE_NAME, patterned_records(1, 5));
+        for (int i = 0; i < c.records; ++i)
+            add_test_record("kept");
+        script_keys(c.keys);
+        main_menu();
+        ASSERT_EQ(presented_screens().size(), 3u) << c.look.name;
+        expect_dialog(presented_screens()[1], presented_screens()[0], c.keys[0], c.look);
+        EXPECT_EQ(record_count, c.records);
+        EXPECT_EQ(fs::exists(LIBRARY_FILE_NAME), c.file_present) << c.look.name;
+    }
+}
+
+TEST_F(LibraryFile, CannotWriteDialog)
+{
+    // A link into a directory that does not exist: no file to ask about, and
+    // none can be made.
+    fs::create_symlink("missing/QUILO200.DAT", LIBRARY_FILE_NAME);
+    add_test_record("kept");
+    library_changed = true;
+    script_keys("w q");
+    main_menu();
+    ASSERT_EQ(presented_screens().size(), 3u);
+    expect_dialog(presented_screens()[1], presented_screens()[0], 'w',
+                  {"cannot write", 21, 11, 59, 15,
+                   {"", " ERROR:  Can't open the file to write.", "", " Press any key to continue...", ""},
+                   30, 4});
+    EXPECT_TRUE(library_changed);
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+}
+
+TEST_F(LibraryFile, OnlyYMeansYes)
+{
+    const struct {
+        const char* key;
+        bool yes;
+    } answers[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"\r", false},
+                   {"\x1b", false}, {" ", false}, {"x", false}, {"\x19", false}};
+    const std::string on_disk = patterned_records(3, 1);
+    const std::string in_memory = patterned_records(2, 2);
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.key);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, on_disk);
+        add_raw_records(in_memory);
+        library_changed = true;
+        script_keys(answer.key);
+        write_library();
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), answer.yes ? in_memory : on_disk);
+        EXPECT_EQ(library_changed, !answer.yes);
+
+        release_all();
+        add_raw_records(in_memory);
+        library_changed = true;
+        write_file(LIBRARY_FILE_NAME, on_disk);
+        script_keys(answer.key);
+        read_library();
+        EXPECT_EQ(library_bytes(), answer.yes ? on_disk : in_memory);
+        EXPECT_EQ(library_changed, !answer.yes);
+        EXPECT_EQ(keys_left(), 0u);
+    }
+}
+
+TEST_F(LibraryFile, ReadWithAnEmptyLibraryAsksNothing)
+{
+    write_file(LIBRARY_FILE_NAME, patterned_records(4));
+    read_library();
+    EXPECT_TRUE(presented_screens().empty());
+    EXPECT_EQ(library_bytes(), patterned_records(4));
+}
+
+int open_descriptors()
+{
+    int count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (readdir(fds))
+        ++count;
+    closedir(fds);
+    return count;
+}
+
+TEST_F(LibraryFile, ManyWritesAndReadsLeaveNoFileOpen)
+{
+    add_raw_records(patterned_records(3));
+    fs::create_directory("sub");
+    const int before = open_descriptors();
+    for (int round = 0; round < 50; ++round) {
+        script_keys("y"); // the file is there from the second round on
+        write_library();
+        script_keys("n");
+        write_library();
+        script_keys("y");
+        read_library();
+        script_keys("n");
+        read_library();
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(library_bytes(), patterned_records(3));
+    // A failed Write and a failed Read close what they opened too.
+    fs::remove(LIBRARY_FILE_NAME);
+    fs::create_directory(LIBRARY_FILE_NAME);
+    for (int round = 0; round < 20; ++round) {
+        script_keys("y ");
+        write_library();
+        script_keys("y ");
+        read_library();
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(library_bytes(), patterned_records(3));
+}
+
+// The cannot-read dialog's text, as the last screen shows it.
+bool cannot_read_shown()
+{
+    return !presented_screens().empty() &&
+           screen_text(presented_screens().back(), 12, 22, 58) ==
+               padded(" ERROR: Can't open the file to read.", 37);
+}
+
+TEST_F(LibraryFile, ReadTakesWholeRecordsOnly)
+{
+    std::mt19937 random(3);
+    std::string noise(1000, 0);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const struct {
+        const char* name;
+        std::string bytes;
+        int records;
+    } cases[] = {
+        {"empty file", "", 0},
+        {"3 records and 50 bytes", patterned_records(3) + std::string(50, 'x'), 3},
+        {"exactly 4096 records", patterned_records(4096), 4096},
+        {"4097 records", patterned_records(4097), 4096},
+        {"texts without their zero bytes", std::string(2 * RECORD_SIZE, 'Z'), 2},
+        {"random bytes", noise, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, c.bytes);
+        read_library();
+        EXPECT_FALSE(cannot_read_shown());
+        ASSERT_EQ(record_count, c.records);
+        const std::string whole = c.bytes.substr(0, std::size_t(c.records) * RECORD_SIZE);
+        EXPECT_EQ(library_bytes(), whole);
+        // Written back, the records are the file's whole records, unchanged.
+        fs::remove(LIBRARY_FILE_NAME);
+        if (c.records > 0) {
+            write_library();
+            EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), whole);
+        }
+    }
+}
+
+TEST_F(LibraryFile, TextsWithoutZeroBytesStopAtTheirFields)
+{
+    write_file(LIBRARY_FILE_NAME, awkward_records());
+    read_library();
+    ASSERT_EQ(record_count, 6);
+    open_panel(10, 1, 70, 25, COLOR_FORM);
+    show_record(5);
+    EXPECT_EQ(screen_text(3, 10, 70), padded(" Artist: " + std::string(51, 'A'), 61));
+    EXPECT_EQ(screen_text(4, 10, 70), padded(" Title:  " + std::string(51, 'T'), 61));
+    EXPECT_EQ(screen_text(5, 10, 70), padded(" Label:  " + std::string(22, 'L'), 61));
+    EXPECT_EQ(screen_text(6, 10, 70), padded(" Discs:  65535", 61));
+}
+
+TEST_F(LibraryFile, ReadRefusesWhatIsNotARegularFile)
+{
+    const struct {
+        const char* name;
+        void (*make)();
+    } cases[] = {
+        {"a directory", [] { fs::create_directory(LIBRARY_FILE_NAME); }},
+        {"a pipe with no writer", [] { ASSERT_EQ(mkfifo(LIBRARY_FILE_NAME, 0644), 0); }},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", LIBRARY_FILE_NAME); }},
+        {"a link to nowhere", [] { fs::create_symlink("nowhere", LIBRARY_FILE_NAME); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        fs::remove(LIBRARY_FILE_NAME);
+        c.make();
+        add_raw_records(patterned_records(2));
+        library_changed = true;
+        script_keys("y ");
+        read_library();
+        EXPECT_TRUE(cannot_read_shown());
+        EXPECT_EQ(library_bytes(), patterned_records(2));
+        EXPECT_TRUE(library_changed);
+        EXPECT_EQ(keys_left(), 0u);
+    }
+}
+
+// Where Write puts a file it cannot put: the question, then the dialog, and
+// whatever stood by the name stands there still.
+bool cannot_write_shown()
+{
+    return !presented_screens().empty() &&
+           screen_text(presented_screens().back(), 12, 21, 59) ==
+               padded(" ERROR:  Can't open the file to write.", 39);
+}
+
+TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
+{
+    fs::create_directory("sub");
+    ASSERT_EQ(mkfifo("sub/pipe", 0644), 0);
+    const bool have_device = mknod("sub/zero", S_IFCHR | 0666, makedev(1, 5)) == 0;
+    const struct {
+        const char* name;
+        void (*make)();
+        fs::file_type stays;
+    } cases[] = {
+        {"a directory", [] { fs::create_directory(LIBRARY_FILE_NAME); }, fs::file_type::directory},
+        {"a link to a pipe", [] { fs::create_symlink("sub/pipe", LIBRARY_FILE_NAME); }, fs::file_type::fifo},
+        {"a link to a device", [] { fs::create_symlink("sub/zero", LIBRARY_FILE_NAME); },
+         fs::file_type::character},
+        {"a link that loops", [] { fs::create_symlink(LIBRARY_FILE_NAME, LIBRARY_FILE_NAME); },
+         fs::file_type::symlink},
+    };
+    add_raw_records(patterned_records(2));
+    for (const auto& c : cases) {
+        if (c.stays == fs::file_type::character && !have_device)
+            continue; // no device nodes may be made here
+        SCOPED_TRACE(c.name);
+        reset_terminal();
+        fs::remove(LIBRARY_FILE_NAME);
+        c.make();
+        script_keys("y ");
+        write_library();
+        EXPECT_TRUE(cannot_write_shown());
+        EXPECT_EQ(keys_left(), 0u);
+        fs::path target = fs::is_symlink(LIBRARY_FILE_NAME) && c.stays != fs::file_type::symlink
+                              ? fs::read_symlink(LIBRARY_FILE_NAME)
+                              : fs::path(LIBRARY_FILE_NAME);
+        EXPECT_EQ(fs::symlink_status(target).type(), c.stays);
+        EXPECT_EQ(library_bytes(), patterned_records(2));
+    }
+    std::vector<std::string> expected = {"pipe"};
+    if (have_device)
+        expected.push_back("zero");
+    EXPECT_EQ(directory_listing("sub"), expected);
+}
+
+TEST_F(LibraryFile, WriteThroughLinksReplacesTheFileTheyEndAt)
+{
+    fs::create_directories("music/cds");
+    write_file("music/cds/library.dat", patterned_records(9, 4));
+    // QUILO200.DAT -> music/shelf -> cds/library.dat, the second link relative to its own directory.
+    fs::create_symlink("cds/library.dat", "music/shelf");
+    fs::create_symlink("music/shelf", LIBRARY_FILE_NAME);
+    add_raw_records(patterned_records(3));
+    script_keys("y");
+    write_library();
+    EXPECT_TRUE(presented_screens().size() == 1u && keys_left() == 0u);
+    EXPECT_EQ(fs::read_symlink(LIBRARY_FILE_NAME), "music/shelf");
+    EXPECT_EQ(fs::read_symlink("music/shelf"), "cds/library.dat");
+    EXPECT_EQ(file_bytes("music/cds/library.dat"), patterned_records(3));
+    EXPECT_EQ(directory_listing("music/cds"), std::vector<std::string>{"library.dat"});
+    EXPECT_EQ(directory_listing("music"), (std::vector<std::string>{"cds", "shelf"}));
+
+    // A link to a file not yet made: the file is made where the link points.
+    fs::remove(LIBRARY_FILE_NAME);
+    fs::create_symlink(fs::absolute("music/new.dat"), LIBRARY_FILE_NAME);
+    reset_terminal();
+    write_library();
+    EXPECT_TRUE(presented_screens().empty()); // nothing there to ask about
+    EXPECT_TRUE(fs::is_symlink(LIBRARY_FILE_NAME));
+    EXPECT_EQ(file_bytes("music/new.dat"), patterned_records(3));
+}
+
+TEST_F(LibraryFile, WriteKeepsTheOldFilesPermissions)
+{
+    write_file(LIBRARY_FILE_NAME, "old");
+    chmod(LIBRARY_FILE_NAME, 0604);
+    add_raw_records(patterned_records(1));
+    script_keys("y");
+    write_library();
+    struct stat written;
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0604u);
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(1));
+
+    // A new file gets the usual permissions, as the umask leaves them.
+    fs::remove(LIBRARY_FILE_NAME);
+    mode_t mask = umask(027);
+    write_library();
+    umask(mask);
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0640u);
+}
+
+TEST_F(LibraryFile, RescueCopyHoldsTheChangedLibrary)
+{
+    write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
+    add_raw_records(patterned_records(3));
+
+    write_rescue_copy(); // nothing changed since the last Read or Write
+    EXPECT_FALSE(fs::exists(RESCUE_FILE_NAME));
+
+    library_changed = true;
+    write_rescue_copy();
+    EXPECT_EQ(file_bytes(RESCUE_FILE_NAME), patterned_records(3));
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 8));
+    EXPECT_EQ(directory_listing(), (std::vector<std::string>{LIBRARY_FILE_NAME, RESCUE_FILE_NAME}));
+
+    // Renamed to the library file's name, it reads back as the library.
+    fs::rename(RESCUE_FILE_NAME, LIBRARY_FILE_NAME);
+    release_all();
+    read_library();
+    EXPECT_EQ(library_bytes(), patterned_records(3));
+}
+
+TEST_F(LibraryFile, RescueCopyNeverGoesOverTheLibraryFile)
+{
+    write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
+    fs::create_symlink(LIBRARY_FILE_NAME, RESCUE_FILE_NAME);
+    add_raw_records(patterned_records(2));
+    library_changed = true;
+    write_rescue_copy();
+    EXPECT_FALSE(fs::is_symlink(RESCUE_FILE_NAME));
+    EXPECT_EQ(file_bytes(RESCUE_FILE_NAME), patterned_records(2));
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 8));
+}
+
+TEST_F(LibraryFile, NoRescueCopyOfAnEmptyLibrary)
+{
+    library_changed = true; // every record deleted
+    write_rescue_copy();
+    EXPECT_TRUE(directory_listing().empty());
+}
+
+} // namespace
