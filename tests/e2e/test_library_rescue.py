@@ -123,8 +123,6 @@ class EndOfInputTest(unittest.TestCase):
 
 
 class SignalTest(unittest.TestCase):
-    # Until the terminal hands hangups and SIGTERM to the program as the end
-    # of its console, these end it at once, with nothing saved.
     def test_killing_the_session_saves_what_was_added(self):
         directory = tempfile.mkdtemp(prefix="quilo-e2e-")
         quilo = Quilo(cwd=directory)
