@@ -22,6 +22,9 @@ install(TARGETS quilo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, where its links point.
+install(FILES doc/pictures/menu.png doc/pictures/entry-form.png doc/pictures/list.png
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc/pictures)
 
 # The package: `cmake --build build --target package` leaves
 # quilo_<version>_<arch>.deb in the build folder.

@@ -14,7 +14,8 @@ import tempfile
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 sys.path.insert(0, os.path.join(root, "tools"))
-os.environ.setdefault("QUILO", os.path.join(root, "build", "quilo"))
+os.environ["QUILO"] = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
+    os.environ.get("QUILO", os.path.join(root, "build", "quilo"))
 
 from quilo_tmux import Quilo  # noqa: E402
 import screen_picture  # noqa: E402
@@ -47,8 +48,6 @@ def picture(quilo, name):
 
 
 def main():
-    if len(sys.argv) > 1:
-        os.environ["QUILO"] = sys.argv[1]
     os.makedirs(PICTURES, exist_ok=True)
     work = tempfile.mkdtemp(prefix="quilo-pictures-")
     with open(os.path.join(work, "QUILO200.DAT"), "wb") as library:

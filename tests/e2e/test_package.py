@@ -24,7 +24,9 @@ MAN_PAGE = "share/man/man1/quilo.1.gz"
 COPYRIGHT = "share/doc/quilo/copyright"
 README = "share/doc/quilo/README.md"
 CHANGELOG = "share/doc/quilo/changelog.gz"
-EVERY_FILE = {PROGRAM, MAN_PAGE, COPYRIGHT, README, CHANGELOG}
+# The README's pictures go beside it, where its links point.
+PICTURES = {"share/doc/quilo/doc/pictures/%s.png" % name for name in ("menu", "entry-form", "list")}
+EVERY_FILE = {PROGRAM, MAN_PAGE, COPYRIGHT, README, CHANGELOG} | PICTURES
 
 
 def run(*command, cwd=None, env=None):
