@@ -85,16 +85,18 @@ void drain_wake_pipe()
 // Ours are installed before newterm, so ncurses leaves SIGINT, SIGTERM and
 // SIGWINCH alone: its own handlers would end the program behind our back.
 // SA_RESTART keeps ncurses's writes whole; the poll in the key loop wakes
-// all the same. A second signal of the same kind, with the first not yet
-// acted on (say, the terminal stopped taking output), ends the program
-// outright. A signal the program was started with ignored stays ignored.
+// all the same. A second SIGINT or SIGTERM, with the first not yet acted on
+// (say, the terminal stopped taking output), ends the program outright. A
+// hangup often comes twice, from the kernel and from the terminal's own
+// program, so a second one must not cut the rescue copy short. A signal the
+// program was started with ignored stays ignored.
 void catch_signals()
 {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = note_closing;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int signal : CLOSING_SIGNALS) {
+        action.sa_flags = signal == SIGHUP ? SA_RESTART : SA_RESTART | SA_RESETHAND;
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
@@ -104,12 +106,14 @@ void catch_signals()
     sigaction(SIGWINCH, &action, nullptr);
 }
 
+// The terminal is given back only on the way out, and what is left to do
+// then (the rescue copy) must not be cut short by one more signal.
 void release_signals()
 {
     for (int signal : CLOSING_SIGNALS) {
         struct sigaction now {};
         if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == note_closing)
-            std::signal(signal, SIG_DFL);
+            std::signal(signal, SIG_IGN);
     }
     std::signal(SIGWINCH, SIG_DFL);
 }
@@ -157,8 +161,7 @@ void choose_utf8_locale()
     if ((ctype == "C" || ctype == "POSIX") && std::setlocale(LC_CTYPE, "C.UTF-8") &&
         locale_is_utf8())
         return;
-    refuse("needs a UTF-8 locale; the character set here is " +
-           printable(nl_langinfo(CODESET)));
+    refuse("needs a UTF-8 locale; the character set here is " + printable(nl_langinfo(CODESET)));
 }
 
 // Asked of terminfo before newterm, which would already send the first
@@ -181,8 +184,8 @@ void check_terminal_type()
 // ---- Colours ----
 
 // The PC's 16 colours as xterm's 256: the nearest by RGB distance to VGA's.
-constexpr short XTERM_COLOURS[16] = {16,  19,  34,  37,  124, 127, 130, 248,
-                                     240, 63,  83,  87,  203, 207, 227, 231};
+constexpr short XTERM_COLOURS[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                     240, 63, 83, 87, 203, 207, 227, 231};
 // PC colour 1 is blue, ANSI colour 4 is blue: the eight in PC order.
 constexpr short ANSI_COLOURS[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
