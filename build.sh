@@ -11,6 +11,7 @@ run_packages=(cmake make g++ pkg-config libncurses-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
+test_packages+=(clang-format) # the layout of the code
 test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
@@ -39,6 +40,19 @@ build() {
     cmake --build "$tree" -j "$jobs"
 }
 
+# The code keeps the layout of .clang-format; the files that differ are named.
+check_layout() {
+    local differ=()
+    while IFS= read -r file; do
+        clang-format --dry-run --Werror "$root/$file" 2>/dev/null || differ+=("$file")
+    done < <(cd "$root" && find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
+    if [ ${#differ[@]} -gt 0 ]; then
+        echo "These files differ from the layout of .clang-format (clang-format -i fixes them):" >&2
+        printf '  %s\n' "${differ[@]}" >&2
+        exit 1
+    fi
+}
+
 case $mode in
 run)
     install_missing "${run_packages[@]}"
@@ -47,6 +61,7 @@ run)
     ;;
 test)
     install_missing "${test_packages[@]}"
+    check_layout
     # Warnings are errors here, and the tests run twice: plain, then under
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON

@@ -79,8 +79,8 @@ constexpr int RECORDS = MAX_RECORDS;
 
 std::string made_up_name(std::mt19937& random)
 {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ra", "ven", "tor", "el",
-                                            "da", "ni", "sol", "ur", "be", "an", "qu"};
+    static const char* const syllables[] = {"ka", "lo", "mi",  "ra", "ven", "tor", "el",
+                                            "da", "ni", "sol", "ur", "be",  "an",  "qu"};
     std::string name;
     int words = 1 + int(random() % 3);
     for (int word = 0; word < words; ++word) {

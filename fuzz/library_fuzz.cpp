@@ -32,8 +32,8 @@ void set_up_once()
     if (done)
         return;
     done = true;
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                          "/quilo-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/quilo-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
         fail("no directory to work in");
     init_screen();

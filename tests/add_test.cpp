@@ -74,8 +74,8 @@ TEST_F(Add, FormLinesAndCursorForEachField)
         EXPECT_EQ(cursor_of(screens[i]), expected[i]) << "wait " << i;
 
     const Screen& prompt = screens[4];
-    const char* const prompt_lines[] = {"", " (S)ave as new record", " (A)bort this entry", "",
-                                        "   Command (S,A): ", ""};
+    const char* const prompt_lines[] = {"", " (S)ave as new record", " (A)bort this entry",
+                                        "", "   Command (S,A): ",    ""};
     for (int line = 1; line <= 6; ++line) {
         EXPECT_EQ(screen_text(prompt, line + 18, 29, 50), padded(prompt_lines[line - 1], 22));
         EXPECT_EQ(prompt.cells[line + 17][28].attr, COLOR_DIALOG);
@@ -159,7 +159,8 @@ TEST_F(Add, AbortKeepsTheNumber)
         add_records();
         EXPECT_EQ(record_count, 0);
         EXPECT_FALSE(library_changed);
-        EXPECT_EQ(screen_text(presented_screens().back(), 10, 7, 30), padded(" Record No.:  1", 24));
+        EXPECT_EQ(screen_text(presented_screens().back(), 10, 7, 30),
+                  padded(" Record No.:  1", 24));
     }
 }
 
@@ -191,8 +192,10 @@ TEST_F(Add, FieldsTakeNoMoreThanTheirWidths)
     EXPECT_EQ(saved.discs, 1234);
     // The closing brackets were never written over.
     const Screen& prompt = presented_screens().at(61 * 3 + 7);
-    EXPECT_EQ(screen_text(prompt, 13, 7, 74), padded(" Enter Artist  [" + std::string(50, 'w') + "]", 68));
-    EXPECT_EQ(screen_text(prompt, 15, 7, 74), padded(" Enter Label   [" + std::string(21, 'w') + "]", 68));
+    EXPECT_EQ(screen_text(prompt, 13, 7, 74),
+              padded(" Enter Artist  [" + std::string(50, 'w') + "]", 68));
+    EXPECT_EQ(screen_text(prompt, 15, 7, 74),
+              padded(" Enter Label   [" + std::string(21, 'w') + "]", 68));
     EXPECT_EQ(screen_text(prompt, 16, 7, 74), padded(" No. of Discs  [1234]", 68));
 }
 
@@ -201,9 +204,11 @@ TEST_F(Add, DiscsThroughParseNumber)
     const struct {
         const char* typed;
         std::uint16_t discs;
+        // clang-format off
     } cases[] = {
         {"", 0}, {"12x", 12}, {"  7", 7}, {"-1", 65535}, {"+3", 3}, {"abc", 0}, {"9999", 9999},
     };
+    // clang-format on
     for (const auto& c : cases) {
         reset_program();
         script_keys(std::string("a\rt\rl\r") + c.typed + "\rsQUIT\r");
@@ -218,7 +223,8 @@ void expect_message(const Screen& shown, int left, int right, const std::string&
 {
     const std::string lines[] = {"", " " + text, "", " Press any key to continue...", ""};
     for (int line = 11; line <= 15; ++line) {
-        EXPECT_EQ(screen_text(shown, line, left, right), padded(lines[line - 11], std::size_t(right - left + 1)));
+        EXPECT_EQ(screen_text(shown, line, left, right),
+                  padded(lines[line - 11], std::size_t(right - left + 1)));
         EXPECT_EQ(shown.cells[line - 1][left - 1].attr, COLOR_DIALOG);
         EXPECT_EQ(shown.cells[line - 1][right - 1].attr, COLOR_DIALOG);
         EXPECT_EQ(shown.cells[line - 1][left - 2].attr, COLOR_BLANK);

@@ -30,6 +30,7 @@ TEST_F(Console, OutputRules)
         std::string_view text;
         std::vector<std::string> lines; // the panel's lines after the text
         Cursor cursor;
+        // clang-format off
     } cases[] = {
         {"text from the top left", 11, 3, 15, 5, 1, 1, "ab", {"ab   ", "     ", "     "}, {13, 3}},
         {"eager wrap at the right edge", 11, 3, 15, 5, 1, 1, "abcde", {"abcde", "     ", "     "},
@@ -56,6 +57,7 @@ TEST_F(Console, OutputRules)
           "                               "},
          {25, 15}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         init_screen();
@@ -63,7 +65,8 @@ TEST_F(Console, OutputRules)
         move_cursor(c.column, c.line);
         put_text(c.text);
         for (std::size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_EQ(screen_text(c.top + int(i), c.left, c.right), c.lines[i]) << "panel line " << i + 1;
+            EXPECT_EQ(screen_text(c.top + int(i), c.left, c.right), c.lines[i])
+                << "panel line " << i + 1;
         EXPECT_EQ(cursor().column, c.cursor.column);
         EXPECT_EQ(cursor().line, c.cursor.line);
     }
@@ -125,6 +128,7 @@ TEST_F(Console, Placeholders)
         std::string_view format;
         FormatValue value;
         std::string shown;
+        // clang-format off
     } cases[] = {
         {"%5u|", std::uint16_t{0}, "    0|"},
         {"%5u|", std::uint16_t{4096}, " 4096|"},
@@ -134,6 +138,7 @@ TEST_F(Console, Placeholders)
         {"<%s>", "a%u b", "<a%u b>"},
         {"%d %x %", std::uint16_t{1}, "%d %x %"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         open_panel(1, 1, 80, 25, COLOR_BLANK);
@@ -193,6 +198,7 @@ TEST_F(Console, ReadFieldEditing)
         const char* name;
         std::string keys;
         std::string stored;
+        // clang-format off
     } cases[] = {
         {"Enter alone", "\r", ""},
         {"blanks are kept", "  a b \r", "  a b "},
@@ -201,6 +207,7 @@ TEST_F(Console, ReadFieldEditing)
         {"control keys are ignored", "a\t\x1b\x01" "b\r", "ab"},
         {"letters are not folded, high bytes kept", "Qu\x82\r", "Qu\x82"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open_panel(1, 1, 80, 25, COLOR_FORM);

@@ -66,6 +66,7 @@ TEST_F(Delete, AnswersNameARecordOrNone)
     const struct {
         const char* answer;
         int record; // 0: none shown
+        // clang-format off
     } cases[] = {
         {"", 0}, {"   ", 0}, {"0", 0}, {"-1", 0}, {"x", 0}, {"4", 0},
         {"1", 1}, {"3", 3}, {"2x", 2}, {"  2", 2}, {"+2", 2}, {"0003", 3},
@@ -74,6 +75,7 @@ TEST_F(Delete, AnswersNameARecordOrNone)
         // five characters are taken: "000002" is stored as "00000"
         {"000002", 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
         reset_program();
@@ -92,7 +94,7 @@ TEST_F(Delete, OneKeyDecides)
     const struct {
         char key;
         bool removed;
-    } cases[] = {{'D', true}, {'d', true}, {'K', false}, {'k', false},
+    } cases[] = {{'D', true},   {'d', true},     {'K', false}, {'k', false},
                  {'\r', false}, {'\x1b', false}, {'y', false}, {' ', false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("key ") + std::to_string(int(c.key)));
@@ -154,10 +156,12 @@ TEST_F(Delete, ScreensOfTheDialog)
 
     const Screen& confirm = screens[2];
     EXPECT_EQ(screen_text(confirm, 5, 26, 54), padded(" Delete which record: 1", 29));
+    // clang-format off
     const char* const record_panel[] = {
         "", " Record: 1", " Artist: Night Harbour", " Title:  Low Water", " Label:  Tidewater",
         " Discs:  2", "",
     };
+    // clang-format on
     for (int line = 0; line < 7; ++line)
         EXPECT_EQ(screen_text(confirm, 9 + line, 10, 70), padded(record_panel[line], 61));
     const char* const confirm_panel[] = {

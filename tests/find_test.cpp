@@ -58,6 +58,7 @@ TEST_F(Find, MatchRule)
         const char* label;
         const char* search;
         bool found;
+        // clang-format off
     } cases[] = {
         {"anywhere in the field, any case", "Night Harbour", "", "", "harb", true},
         {"a trailing blank must be matched", "Tide Pool", "", "", "Tide ", true},
@@ -76,6 +77,7 @@ TEST_F(Find, MatchRule)
         {"an empty text is in empty fields", "", "", "", "", true},
         {"blanks are part of the text", "Night Harbour", "", "", " night", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -161,10 +163,12 @@ TEST_F(Find, SearchPanelStaysAndMatchPanelIsRedrawn)
     const char* const search_panel[] = {"", " Enter search string: [h                    ]", ""};
     for (int line = 0; line < 3; ++line)
         EXPECT_EQ(screen_text(second, 5 + line, 17, 63), padded(search_panel[line], 47));
+    // clang-format off
     const char* const match_panel[] = {
         "", " Record: 2", " Artist: h", " Title:  ", " Label:  ", " Discs:  3", "",
         " Find more matches (y/n)? ", "",
     };
+    // clang-format on
     for (int line = 0; line < 9; ++line)
         EXPECT_EQ(screen_text(second, MATCH_TOP + line, MATCH_LEFT, MATCH_RIGHT),
                   padded(match_panel[line], 61))
@@ -174,11 +178,9 @@ TEST_F(Find, SearchPanelStaysAndMatchPanelIsRedrawn)
     for (int line = 1; line <= 25; ++line)
         for (int column = 1; column <= 80; ++column) {
             bool in_search = column >= 17 && column <= 63 && line >= 5 && line <= 7;
-            bool in_match = column >= MATCH_LEFT && column <= MATCH_RIGHT && line >= MATCH_TOP &&
-                            line <= 19;
-            std::uint8_t expected = in_search  ? COLOR_DIALOG
-                                    : in_match ? COLOR_FORM
-                                               : COLOR_BLANK;
+            bool in_match =
+                column >= MATCH_LEFT && column <= MATCH_RIGHT && line >= MATCH_TOP && line <= 19;
+            std::uint8_t expected = in_search ? COLOR_DIALOG : in_match ? COLOR_FORM : COLOR_BLANK;
             EXPECT_EQ(second.cells[line - 1][column - 1].attr, expected) << column << "," << line;
         }
     // The last answer is echoed behind the question.

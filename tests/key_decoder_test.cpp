@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int PAUSE = -1000;   // no code follows within the escape delay
-constexpr int KEY_UP = 0403;   // ncurses's code for the cursor key Up
-constexpr int KEY_F1 = 0411;   // and for F1
+constexpr int PAUSE = -1000; // no code follows within the escape delay
+constexpr int KEY_UP = 0403; // ncurses's code for the cursor key Up
+constexpr int KEY_F1 = 0411; // and for F1
 constexpr int KEY_RIGHT = 0405;
 
 std::string decode(const std::vector<int>& codes)
@@ -47,6 +47,7 @@ TEST(KeyDecoder, CodesToKeys)
         const char* name;
         std::vector<int> codes;
         std::string keys;
+        // clang-format off
     } cases[] = {
         {"letters, digits and signs as typed", {'a', 'B', '7', '%'}, "aB7%"},
         {"é is 130", {0xC3, 0xA9}, "\x82"},
@@ -84,6 +85,7 @@ TEST(KeyDecoder, CodesToKeys)
         {"a sequence broken off by Enter", {27, '[', '1', 13, 'n'}, "\rn"},
         {"a sequence broken off by a pause", {27, '[', PAUSE, 'o'}, "o"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.codes), c.keys);

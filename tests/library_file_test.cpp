@@ -107,7 +107,8 @@ void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const Di
     menu.cells[menu.cursor_line - 1][menu.cursor_column - 1] = Cell{key, COLOR_FORM};
     const std::size_t width = std::size_t(d.right - d.left + 1);
     for (int line = d.top; line <= d.bottom; ++line)
-        EXPECT_EQ(screen_text(shown, line, d.left, d.right), padded(d.lines[std::size_t(line - d.top)], width));
+        EXPECT_EQ(screen_text(shown, line, d.left, d.right),
+                  padded(d.lines[std::size_t(line - d.top)], width));
     for (int line = 1; line <= 25; ++line)
         for (int column = 1; column <= 80; ++column) {
             const Cell& cell = shown.cells[line - 1][column - 1];
@@ -115,7 +116,8 @@ void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const Di
                 ASSERT_EQ(cell.attr, COLOR_DIALOG) << column << "," << line;
             } else {
                 const Cell& under = menu.cells[line - 1][column - 1];
-                ASSERT_TRUE(cell.code == under.code && cell.attr == under.attr) << column << "," << line;
+                ASSERT_TRUE(cell.code == under.code && cell.attr == under.attr)
+                    << column << "," << line;
             }
         }
     EXPECT_EQ(shown.cursor_column, d.left + d.cursor_column - 1);
@@ -130,6 +132,7 @@ TEST_F(LibraryFile, EachDialogOverTheMenu)
         int records;
         bool file_present;
         const char* keys; // from the menu; the dialog is the second screen shown
+        // clang-format off
     } cases[] = {
         {{"nothing to write", 25, 11, 55, 15,
           {"", " There are no records to write.", "", "", pause}, 30, 5},
@@ -141,6 +144,7 @@ TEST_F(LibraryFile, EachDialogOverTheMenu)
         {{"cannot read", 22, 11, 58, 15, {"", " ERROR: Can't open the file to read.", "", pause, ""}, 30, 4},
          0, false, "r q"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         reset_program();
         fs::remove(LIBRARY_FILE_NAME);
@@ -167,10 +171,16 @@ TEST_F(LibraryFile, CannotWriteDialog)
     script_keys("w q");
     main_menu();
     ASSERT_EQ(presented_screens().size(), 3u);
-    expect_dialog(presented_screens()[1], presented_screens()[0], 'w',
-                  {"cannot write", 21, 11, 59, 15,
-                   {"", " ERROR:  Can't open the file to write.", "", " Press any key to continue...", ""},
-                   30, 4});
+    expect_dialog(
+        presented_screens()[1], presented_screens()[0], 'w',
+        {"cannot write",
+         21,
+         11,
+         59,
+         15,
+         {"", " ERROR:  Can't open the file to write.", "", " Press any key to continue...", ""},
+         30,
+         4});
     EXPECT_TRUE(library_changed);
     EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
 }
@@ -180,7 +190,7 @@ TEST_F(LibraryFile, OnlyYMeansYes)
     const struct {
         const char* key;
         bool yes;
-    } answers[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"\r", false},
+    } answers[] = {{"y", true},     {"Y", true},  {"n", false}, {"N", false},   {"\r", false},
                    {"\x1b", false}, {" ", false}, {"x", false}, {"\x19", false}};
     const std::string on_disk = patterned_records(3, 1);
     const std::string in_memory = patterned_records(2, 2);
@@ -258,9 +268,8 @@ TEST_F(LibraryFile, ManyWritesAndReadsLeaveNoFileOpen)
 // The cannot-read dialog's text, as the last screen shows it.
 bool cannot_read_shown()
 {
-    return !presented_screens().empty() &&
-           screen_text(presented_screens().back(), 12, 22, 58) ==
-               padded(" ERROR: Can't open the file to read.", 37);
+    return !presented_screens().empty() && screen_text(presented_screens().back(), 12, 22, 58) ==
+                                               padded(" ERROR: Can't open the file to read.", 37);
 }
 
 TEST_F(LibraryFile, ReadTakesWholeRecordsOnly)
@@ -273,6 +282,7 @@ TEST_F(LibraryFile, ReadTakesWholeRecordsOnly)
         const char* name;
         std::string bytes;
         int records;
+        // clang-format off
     } cases[] = {
         {"empty file", "", 0},
         {"3 records and 50 bytes", patterned_records(3) + std::string(50, 'x'), 3},
@@ -281,6 +291,7 @@ TEST_F(LibraryFile, ReadTakesWholeRecordsOnly)
         {"texts without their zero bytes", std::string(2 * RECORD_SIZE, 'Z'), 2},
         {"random bytes", noise, 7},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -317,12 +328,14 @@ TEST_F(LibraryFile, ReadRefusesWhatIsNotARegularFile)
     const struct {
         const char* name;
         void (*make)();
+        // clang-format off
     } cases[] = {
         {"a directory", [] { fs::create_directory(LIBRARY_FILE_NAME); }},
         {"a pipe with no writer", [] { ASSERT_EQ(mkfifo(LIBRARY_FILE_NAME, 0644), 0); }},
         {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", LIBRARY_FILE_NAME); }},
         {"a link to nowhere", [] { fs::create_symlink("nowhere", LIBRARY_FILE_NAME); }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -343,9 +356,8 @@ TEST_F(LibraryFile, ReadRefusesWhatIsNotARegularFile)
 // whatever stood by the name stands there still.
 bool cannot_write_shown()
 {
-    return !presented_screens().empty() &&
-           screen_text(presented_screens().back(), 12, 21, 59) ==
-               padded(" ERROR:  Can't open the file to write.", 39);
+    return !presented_screens().empty() && screen_text(presented_screens().back(), 12, 21, 59) ==
+                                               padded(" ERROR:  Can't open the file to write.", 39);
 }
 
 TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
@@ -357,6 +369,7 @@ TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
         const char* name;
         void (*make)();
         fs::file_type stays;
+        // clang-format off
     } cases[] = {
         {"a directory", [] { fs::create_directory(LIBRARY_FILE_NAME); }, fs::file_type::directory},
         {"a link to a pipe", [] { fs::create_symlink("sub/pipe", LIBRARY_FILE_NAME); }, fs::file_type::fifo},
@@ -365,6 +378,7 @@ TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
         {"a link that loops", [] { fs::create_symlink(LIBRARY_FILE_NAME, LIBRARY_FILE_NAME); },
          fs::file_type::symlink},
     };
+    // clang-format on
     add_raw_records(patterned_records(2));
     for (const auto& c : cases) {
         if (c.stays == fs::file_type::character && !have_device)
@@ -393,7 +407,8 @@ TEST_F(LibraryFile, WriteThroughLinksReplacesTheFileTheyEndAt)
 {
     fs::create_directories("music/cds");
     write_file("music/cds/library.dat", patterned_records(9, 4));
-    // QUILO200.DAT -> music/shelf -> cds/library.dat, the second link relative to its own directory.
+    // QUILO200.DAT -> music/shelf -> cds/library.dat, the second link relative to its own
+    // directory.
     fs::create_symlink("cds/library.dat", "music/shelf");
     fs::create_symlink("music/shelf", LIBRARY_FILE_NAME);
     add_raw_records(patterned_records(3));

@@ -64,6 +64,7 @@ TEST_F(List, RangeAnswersToPages)
         const char* last;
         int records;
         Pages pages;
+        // clang-format off
     } cases[] = {
         {"2", "2", 5, {{2}}},
         {"1", "2", 5, {{1, 2}}},
@@ -94,6 +95,7 @@ TEST_F(List, RangeAnswersToPages)
         {"", "", 0, {}},
         {"1", "9", 0, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("first \"") + c.first + "\", last \"" + c.last + "\", " +
                      std::to_string(c.records) + " records");
@@ -118,6 +120,7 @@ TEST_F(List, DialogAndAnswersInTheirBrackets)
     run_until_keys_end(list_records);
     const auto& screens = presented_screens();
     ASSERT_EQ(screens.size(), 3u);
+    // clang-format off
     const char* const dialog[] = {
         "", " First record to list: [    ]", "", " Last record to list:  [    ]", ""};
     for (int line = 0; line < 5; ++line)
@@ -167,6 +170,7 @@ TEST_F(List, FullPageLineByLine)
         " Press any key to continue...",
         "",
     };
+    // clang-format on
     for (int line = 0; line < 21; ++line)
         EXPECT_EQ(screen_text(page, PAGE_TOP + line, PAGE_LEFT, PAGE_RIGHT),
                   padded(page_lines[line], 61))

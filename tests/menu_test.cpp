@@ -11,6 +11,7 @@ protected:
     void SetUp() override { reset_program(); }
 };
 
+// clang-format off
 const char* const BANNER[] = {
     "",
     " QUILO.EXE : Melvarion",
@@ -32,6 +33,7 @@ const char* const BANNER[] = {
     "       Command (A,L,F,P,S,D,R,W,Q):",
     "", "", "", "",
 };
+// clang-format on
 
 std::string padded(std::string text, std::size_t width)
 {
@@ -64,7 +66,8 @@ TEST_F(Menu, RecordCountRightAligned)
     const struct {
         int records;
         const char* line6;
-    } cases[] = {{0, "         0 records"}, {7, "         7 records"}, {4096, "      4096 records"}};
+    } cases[] = {
+        {0, "         0 records"}, {7, "         7 records"}, {4096, "      4096 records"}};
     for (const auto& c : cases) {
         reset_program();
         for (int i = 0; i < c.records; ++i)

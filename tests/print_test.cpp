@@ -105,8 +105,8 @@ TEST_F(Print, OneRecordAsLpReceivesIt)
     setenv("PRINTER", "upstairs", 1);
     add_test_record("Night Harbour", "Blue Orchard", "Lantern", 2);
     print_library();
-    EXPECT_EQ(kept("listing"), MARGIN + block(1, "Night Harbour", "Blue Orchard", "Lantern",
-                                              "2 Disc(s)") + MARGIN);
+    EXPECT_EQ(kept("listing"),
+              MARGIN + block(1, "Night Harbour", "Blue Orchard", "Lantern", "2 Disc(s)") + MARGIN);
     EXPECT_EQ(kept("args"), "-s\n-o\ndocument-format=text/plain\n");
     EXPECT_EQ(kept("output"), "/dev/null\n/dev/null\n");
     EXPECT_EQ(kept("printer"), "upstairs");
@@ -178,7 +178,10 @@ TEST_F(Print, EmptyTextsAndDiscs)
 TEST_F(Print, TextsGoAsTheirCharactersInUtf8)
 {
     install_lp("cat > \"$here/listing\"\n");
-    add_test_record("Caf\x82 \x9A", "A\x0C" "B\tC\x1B", "\x7F\xB0\xE1\xFF", 1);
+    add_test_record("Caf\x82 \x9A",
+                    "A\x0C"
+                    "B\tC\x1B",
+                    "\x7F\xB0\xE1\xFF", 1);
     print_library();
     EXPECT_EQ(kept("listing"),
               MARGIN + block(1, "Café Ü", "A♀B○C←", "⌂░ß\u00A0", "1 Disc(s)") + MARGIN);
@@ -244,12 +247,14 @@ TEST_F(Print, FailedJobsAreReported)
         const char* what;
         const char* lp_body;
         int records;
+        // clang-format off
     } cases[] = {
         {"refuses the job", "cat > \"$here/listing\"\nexit 1\n", 11},
         {"stops reading at once", "exit 0\n", 4096},
         {"stops reading and fails", "exit 1\n", 4096},
         {"cannot be started", nullptr, 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         reset_program();
         fs::remove_all(dir);

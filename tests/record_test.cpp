@@ -91,10 +91,12 @@ TEST_F(Records, RecordBlock)
     add_test_record("Night Harbour", "after the rain", "", 65535);
     open_panel(10, 9, 70, 15, COLOR_FORM);
     show_record(0);
+    // clang-format off
     const char* const lines[] = {
         "", " Record: 1", " Artist: Night Harbour", " Title:  after the rain", " Label:  ",
         " Discs:  65535", "",
     };
+    // clang-format on
     for (int i = 0; i < 7; ++i) {
         std::string expected = lines[i];
         expected.resize(61, ' ');

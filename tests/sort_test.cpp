@@ -42,6 +42,7 @@ TEST_F(Sort, OrderOfKeys)
 {
     const struct {
         const char *first_artist, *first_title, *second_artist, *second_title;
+        // clang-format off
     } cases[] = {
         // Equal artists, whatever their case: the titles decide, a folded to A.
         {"NIGHT HARBOUR", "after the rain", "Night Harbour", "Blue Orchard"},
@@ -60,6 +61,7 @@ TEST_F(Sort, OrderOfKeys)
         {"\x81", "", "\x9A", ""},
         {"Same", "b", "Same", "\x81"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         for (bool given_in_order : {true, false}) {
             reset_program();
@@ -133,8 +135,8 @@ TEST_F(Sort, TwoRecordsOneProgressLine)
 
 TEST_F(Sort, SortedLibraryKeepsEveryNumber)
 {
-    const char* artists[] = {"", " Lead", "4 Seasons", "abba", "ABBA", "Bach", "Tide",
-                             "tide pool", "Zz Top", "_under", "\x80", "\xFF"};
+    const char* artists[] = {"",     " Lead",     "4 Seasons", "abba",   "ABBA", "Bach",
+                             "Tide", "tide pool", "Zz Top",    "_under", "\x80", "\xFF"};
     std::vector<CdRecord*> before;
     for (const char* artist : artists) {
         add_test_record(artist, "Same title");

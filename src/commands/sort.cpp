@@ -64,8 +64,7 @@ void sort_library()
         return;
     for (std::uint16_t i = 0; i + 1 < record_count; ++i) {
         move_cursor(2, 2);
-        put_text("Sorting record number %u of %u", static_cast<std::uint16_t>(i + 1),
-                 record_count);
+        put_text("Sorting record number %u of %u", static_cast<std::uint16_t>(i + 1), record_count);
         for (std::uint16_t j = i + 1; j < record_count; ++j)
             if (sorts_after(*record_table[i], *record_table[j]))
                 swap_records(i, j);

@@ -47,21 +47,14 @@ void wrap_cursor()
 void put_char(unsigned char code)
 {
     switch (code) {
-    case 0:
-        return;
-    case '\n':
-        screen.cursor_column = window.right + 1;
-        break;
-    case '\r':
-        screen.cursor_column = window.left;
-        break;
+    case 0: return;
+    case '\n': screen.cursor_column = window.right + 1; break;
+    case '\r': screen.cursor_column = window.left; break;
     case '\b':
         if (screen.cursor_column > window.left)
             --screen.cursor_column;
         break;
-    case '\a':
-        terminal_bell();
-        break;
+    case '\a': terminal_bell(); break;
     default:
         cell_at(screen.cursor_column, screen.cursor_line) = Cell{code, colour};
         ++screen.cursor_column;

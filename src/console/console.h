@@ -50,8 +50,7 @@ struct FormatValue {
 void put_format(std::string_view format, std::initializer_list<FormatValue> values);
 
 template <typename... Values>
-void put_text(std::string_view format, Values... values)
-    requires(sizeof...(Values) > 0)
+void put_text(std::string_view format, Values... values) requires(sizeof...(Values) > 0)
 {
     put_format(format, {FormatValue(values)...});
 }

@@ -119,8 +119,7 @@ void decode_code(KeyDecoder& decoder, int code, std::string& keys)
         if (decode_in_sequence(decoder, byte))
             return;
         break;
-    case State::ground:
-        break;
+    case State::ground: break;
     }
     decode_ground(decoder, byte, keys);
 }

@@ -268,7 +268,8 @@ Outcome replace_with_library(const std::string& path)
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return Outcome::not_opened;
-    bool ok = keep_permissions(fd, old_file ? &old : nullptr) && write_records(fd) && fsync(fd) == 0;
+    bool ok =
+        keep_permissions(fd, old_file ? &old : nullptr) && write_records(fd) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -58,6 +58,7 @@ TEST_F(Allocation, AddLeavesNoBlockBehind)
         const char* name;
         const char* keys;
         int saved;
+        // clang-format off
     } cases[] = {
         {"QUIT on the first form", "QUIT\r", 0},
         {"Abort, then QUIT", "a\rb\rc\r1\raQUIT\r", 0},
@@ -65,6 +66,7 @@ TEST_F(Allocation, AddLeavesNoBlockBehind)
         {"keys end in the middle of an entry", "a\r\r\r\rsb\rtitle", 1},
         {"keys end at the prompt", "a\r\r\r\rx", 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -82,6 +84,7 @@ TEST_F(Allocation, ReadAllocatesOneBlockPerReadAndKeepsOnlyRecords)
         const char* name;
         std::string bytes;
         long records, blocks_made;
+        // clang-format off
     } cases[] = {
         {"3 records and 50 bytes", patterned_records(3) + std::string(50, 'x'), 3, 4},
         {"exactly 3 records: one more block finds the end", patterned_records(3), 3, 4},
@@ -89,6 +92,7 @@ TEST_F(Allocation, ReadAllocatesOneBlockPerReadAndKeepsOnlyRecords)
         {"exactly 4096 records: no block past the last slot", patterned_records(4096), 4096, 4096},
         {"4097 records", patterned_records(4097), 4096, 4096},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -163,11 +167,13 @@ TEST_F(Allocation, OutOfMemoryStop)
         const char* name;
         int records_on_disk, library_records;
         long blocks;
+        // clang-format off
     } cases[] = {
         {"memory runs out half-way", 5, 0, 2},
         {"no block for the read that finds the end of the file", 3, 0, 3},
         {"memory runs out while the old library is still held", 4, 2, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset_program();
@@ -178,7 +184,8 @@ TEST_F(Allocation, OutOfMemoryStop)
         // The message stands in its panel on a black screen...
         std::string kept = file_bytes("screen.txt");
         std::vector<std::string> lines;
-        for (std::size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos; at = end + 1)
+        for (std::size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos;
+             at = end + 1)
             lines.push_back(kept.substr(at, end - at));
         ASSERT_EQ(lines.size(), 51u);
         const char* const panel[] = {

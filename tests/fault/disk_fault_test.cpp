@@ -223,8 +223,8 @@ struct Injection {
     const char* name;
     const char* scenario; // --write-scenario or --read-scenario
     const char* syscall;
-    const char* path;     // what the failing call must name
-    int instance, nth;    // its file among those matching, and which call on it
+    const char* path;  // what the failing call must name
+    int instance, nth; // its file among those matching, and which call on it
     const char* error;
     const char* dialog;
 };
@@ -234,6 +234,7 @@ const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
 
 // The Write under test is the scenario's second, so its new file is the
 // second one the trace names.
+// clang-format off
 const Injection INJECTIONS[] = {
     {"disk full at the 6th record", "--write-scenario", "write", TEMPORARY, 2, 6, "ENOSPC", WRITE_FAILED},
     {"I/O error at the first record", "--write-scenario", "write", TEMPORARY, 2, 1, "EIO", WRITE_FAILED},
@@ -247,6 +248,7 @@ const Injection INJECTIONS[] = {
     {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
      "ERROR: Can't open the file to read."},
 };
+// clang-format on
 
 TEST_F(DiskFault, InjectedFaults)
 {
@@ -268,22 +270,26 @@ TEST_F(DiskFault, InjectedFaults)
                                     injection.scenario, "dry"});
         ASSERT_EQ(run.status, 0) << run.output;
         const std::regex path(injection.path);
-        int call = find_call(file_bytes(dry_log), injection.syscall, path, injection.instance, injection.nth);
+        int call = find_call(file_bytes(dry_log), injection.syscall, path, injection.instance,
+                             injection.nth);
         ASSERT_GT(call, 0) << file_bytes(dry_log);
 
         // ...and the same run again has that call fail.
         const std::string fault_log = (faulted.string() + ".log");
-        const std::string inject = "inject=" + std::string(injection.syscall) + ":error=" +
-                                   injection.error + ":when=" + std::to_string(call);
+        const std::string inject = "inject=" + std::string(injection.syscall) +
+                                   ":error=" + injection.error + ":when=" + std::to_string(call);
         run = run_child(faulted, {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject,
                                   this_program(), injection.scenario, "fault"});
         std::string log = file_bytes(fault_log);
         std::smatch failed;
-        ASSERT_TRUE(std::regex_search(log, failed, std::regex(std::string("\n") + injection.syscall +
-                                                              "\\(.*" + injection.path + ".*INJECTED")))
-            << "the fault missed its call:\n" << log;
+        ASSERT_TRUE(std::regex_search(log, failed,
+                                      std::regex(std::string("\n") + injection.syscall + "\\(.*" +
+                                                 injection.path + ".*INJECTED")))
+            << "the fault missed its call:\n"
+            << log;
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find(std::string("dialog: ") + injection.dialog + "\n"), std::string::npos)
+        EXPECT_NE(run.output.find(std::string("dialog: ") + injection.dialog + "\n"),
+                  std::string::npos)
             << run.output;
     }
 }

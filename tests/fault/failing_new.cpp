@@ -35,7 +35,8 @@ struct MallocAllocator {
     }
 };
 
-using BlockSet = std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, MallocAllocator<void*>>;
+using BlockSet =
+    std::unordered_set<void*, std::hash<void*>, std::equal_to<void*>, MallocAllocator<void*>>;
 
 // Never destroyed: deletes may come after static destructors have run.
 BlockSet& live_blocks()

@@ -151,7 +151,7 @@ int run_scenario(int, char** argv)
     set_library_file_name();
     std::string name = argv[1];
     bool faulted = std::string(argv[2]) == "fault";
-    int status = name == "--write-scenario" ? write_scenario(faulted)
+    int status = name == "--write-scenario"  ? write_scenario(faulted)
                  : name == "--read-scenario" ? read_scenario(faulted)
                                              : write_forever();
     std::printf(status == 0 ? "ok\n" : "not ok\n");

@@ -5,9 +5,9 @@
 #include <string>
 
 // The libraries the scenarios hold, so that the tests know what to expect.
-std::string old_library();      // on disk before the Write under test
-std::string new_library();      // in memory, for that Write
-std::string library_on_disk();  // the file the Read under test reads
+std::string old_library();     // on disk before the Write under test
+std::string new_library();     // in memory, for that Write
+std::string library_on_disk(); // the file the Read under test reads
 std::string first_crash_library();
 std::string second_crash_library();
 

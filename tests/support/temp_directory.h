@@ -17,7 +17,8 @@ class TempDirectory {
 public:
     TempDirectory() : previous_(std::filesystem::current_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quilo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quilo-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("no temporary directory");
         path_ = pattern;
