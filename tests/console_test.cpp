@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class Console : public ::testing::Test {
@@ -118,6 +120,8 @@ TEST_F(Console, MoveOutsideTheWindowIsIgnored)
     move_cursor(1, 20);
     move_cursor(62, 1);
     move_cursor(0, 1);
+    move_cursor(INT_MAX, INT_MAX);
+    move_cursor(INT_MIN, 1);
     EXPECT_EQ(cursor().column, 12);
     EXPECT_EQ(cursor().line, 14);
 }
@@ -217,6 +221,47 @@ TEST_F(Console, ReadFieldEditing)
         read_field(field, 50);
         EXPECT_EQ(std::string(field), c.stored);
         EXPECT_EQ(screen_text(5, 17, 16 + int(c.stored.size()) + 2), c.stored + "  ");
+    }
+}
+
+// A field that fills its line to the window's right edge leaves the cursor
+// past it; what is written next goes on at the start of the next line of the
+// window, as wrapping would have taken it, and never outside the window.
+TEST_F(Console, OutputAfterAFieldThatFilledItsLine)
+{
+    const struct {
+        const char* name;
+        int top, bottom;
+        bool echo;                      // the next output is a key's echo, not a text
+        std::vector<std::string> lines; // the panel's lines afterwards
+        // clang-format off
+    } cases[] = {
+        {"a text on the next line", 3, 5, false, {"abcdefghij", "x         ", "          "}},
+        {"an echo on the next line", 3, 5, true, {"abcdefghij", "x         ", "          "}},
+        {"a text on the last line scrolls", 24, 25, false, {"abcdefghij", "x         "}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        init_screen();
+        open_panel(71, c.top, 80, c.bottom, COLOR_DIALOG);
+        move_cursor(1, c.bottom - c.top == 1 ? 2 : 1);
+        char field[11];
+        script_keys("abcdefghij\r");
+        read_field(field, 10);
+        move_cursor(11, 1); // outside the window: ignored
+        if (c.echo) {
+            script_key('x');
+            read_choice();
+        } else {
+            put_text("x");
+        }
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(screen_text(c.top + int(i), 71, 80), c.lines[i]) << "panel line " << i + 1;
+        for (int line = 1; line <= 25; ++line)
+            EXPECT_EQ(screen_text(line, 1, 70), std::string(70, ' ')) << line;
+        EXPECT_EQ(cursor().column, 72);
+        EXPECT_EQ(cursor().line, c.top + 1);
     }
 }
 

@@ -56,6 +56,7 @@ void put_char(unsigned char code)
         break;
     case '\a': terminal_bell(); break;
     default:
+        wrap_cursor(); // read_field may have left it one past the right edge
         cell_at(screen.cursor_column, screen.cursor_line) = Cell{code, colour};
         ++screen.cursor_column;
         break;
@@ -129,12 +130,11 @@ void open_panel(int left, int top, int right, int bottom, std::uint8_t panel_col
 
 void move_cursor(int column, int line)
 {
-    int screen_column = window.left + column - 1;
-    int screen_line = window.top + line - 1;
-    if (column < 1 || line < 1 || screen_column > window.right || screen_line > window.bottom)
+    if (column < 1 || line < 1 || column > window.right - window.left + 1 ||
+        line > window.bottom - window.top + 1)
         return;
-    screen.cursor_column = screen_column;
-    screen.cursor_line = screen_line;
+    screen.cursor_column = window.left + column - 1;
+    screen.cursor_line = window.top + line - 1;
 }
 
 void put_text(std::string_view text)
