@@ -403,6 +403,30 @@ TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
     EXPECT_EQ(directory_listing("sub"), expected);
 }
 
+// A library file that cannot be opened for writing is left as it is, even
+// though a new file could be put in its place: the directory is open to all.
+TEST_F(LibraryFile, WriteLeavesAReadOnlyFile)
+{
+    write_file(LIBRARY_FILE_NAME, patterned_records(2, 6));
+    ASSERT_EQ(chmod(LIBRARY_FILE_NAME, 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    add_raw_records(patterned_records(1));
+    library_changed = true;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // Root may write any file: the Write runs as nobody.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                std::_Exit(2);
+            script_keys("y ");
+            write_library();
+            std::_Exit(cannot_write_shown() && keys_left() == 0 && library_changed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(2, 6));
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+}
+
 TEST_F(LibraryFile, WriteThroughLinksReplacesTheFileTheyEndAt)
 {
     fs::create_directories("music/cds");

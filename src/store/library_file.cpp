@@ -280,6 +280,17 @@ Outcome replace_with_library(const std::string& path)
     return Outcome::written;
 }
 
+// Write replaces only a file that it could also have opened for writing: a
+// library file made read-only stays as it is. (The rescue copy asks no such
+// leave: it is the last chance for the records.)
+bool may_replace(const std::string& path)
+{
+    struct stat file;
+    if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return true; // nothing to replace, or nothing Write would replace anyway
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // Something stands by that name, even if it cannot be read.
 bool library_file_exists()
 {
@@ -328,7 +339,8 @@ void write_library()
     if (library_file_exists() && !ask(OVERWRITE_THE_FILE))
         return;
     std::string target = library_file_name;
-    Outcome outcome = follow_links(target) ? replace_with_library(target) : Outcome::not_opened;
+    Outcome outcome = follow_links(target) && may_replace(target) ? replace_with_library(target)
+                                                                  : Outcome::not_opened;
     switch (outcome) {
     case Outcome::written: library_changed = false; break;
     case Outcome::not_opened: show_message(CANNOT_WRITE); break;
