@@ -1,8 +1,12 @@
 // The main menu through the scripted terminal.
 #include "commands/commands.h"
+#include "store/library_file.h"
+#include "support/temp_directory.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -110,6 +114,53 @@ TEST_F(Menu, OtherKeysRedrawTheSameMenu)
         EXPECT_EQ(shown.cursor_column, 54);
     }
     EXPECT_EQ(record_count, 1);
+}
+
+// Each command letter, in either case, starts its own command: the first
+// thing each shows, or for Sort what it does.
+TEST_F(Menu, EachCommandLetterInEitherCase)
+{
+    TempDirectory directory; // Read and Write find a library file here
+    write_file(LIBRARY_FILE_NAME, patterned_records(1));
+    set_library_file_name();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1); // no lp: Print says so and waits
+    const struct {
+        char key;
+        int line, left;
+        std::string shown;
+        // clang-format off
+    } cases[] = {
+        {'a', 10, 7, " Record No.:  3"},
+        {'l', 13, 25, " First record to list: [    ]"},
+        {'f', 6, 17, " Enter search string: ["},
+        {'p', 13, 25, "    CAN'T ACCESS PRINTER"},
+        {'s', 0, 0, ""},
+        {'d', 5, 26, " Delete which record: "},
+        {'r', 13, 24, "Overwrite file in memory (y/n)? "},
+        {'w', 13, 25, "Overwrite file on disk (y/n)? "},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        for (char key : {c.key, char(c.key - 32)}) {
+            SCOPED_TRACE(std::string(1, key));
+            reset_program();
+            add_test_record("b");
+            add_test_record("a");
+            script_key(static_cast<unsigned char>(key));
+            run_until_keys_end(main_menu);
+            const auto& screens = presented_screens();
+            ASSERT_EQ(screens.size(), 2u);
+            if (c.key == 's') {
+                EXPECT_EQ(field_text(record_table[0]->artist), "a");
+                EXPECT_EQ(screen_text(screens[1], 7, 19, 36), "         2 records");
+            } else {
+                EXPECT_EQ(screen_text(screens[1], c.line, c.left, c.left + int(c.shown.size()) - 1),
+                          c.shown);
+            }
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 } // namespace
