@@ -15,6 +15,7 @@ int main()
         return closed.exit_status;
     } catch (...) {
         terminal_stop(); // the terminal comes back before the error is told
+        write_rescue_copy();
         throw;
     }
     terminal_stop();
