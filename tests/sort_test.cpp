@@ -82,13 +82,28 @@ TEST_F(Sort, OrderOfKeys)
 
 TEST_F(Sort, EqualKeysEndInTheOrderTheExchangesLeave)
 {
-    add_test_record("P", "Album", "X");
-    add_test_record("p", "ALBUM", "Y");
-    add_test_record("K", "Other", "Z");
-    sort_library();
-    EXPECT_EQ(label_of(0), "Z");
-    EXPECT_EQ(label_of(1), "Y");
-    EXPECT_EQ(label_of(2), "X");
+    // Artists given, labels before and after. Slot i is exchanged with every
+    // later record that sorts first, not once a pass with the least of them,
+    // which would leave B1 and B2 of the second case in their order.
+    const struct {
+        std::vector<std::pair<const char*, const char*>> records;
+        std::vector<std::string> labels_after;
+        // clang-format off
+    } cases[] = {
+        {{{"P", "X"}, {"p", "Y"}, {"K", "Z"}}, {"Z", "Y", "X"}},
+        {{{"C", "C"}, {"B", "B1"}, {"b", "B2"}, {"A", "A"}}, {"A", "B2", "B1", "C"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        reset_program();
+        for (const auto& [artist, label] : c.records)
+            add_test_record(artist, "Album", label);
+        sort_library();
+        std::vector<std::string> labels;
+        for (int slot = 0; slot < record_count; ++slot)
+            labels.push_back(label_of(slot));
+        EXPECT_EQ(labels, c.labels_after) << c.labels_after.front();
+    }
 }
 
 // A record from a file written elsewhere may fill its fields without a zero

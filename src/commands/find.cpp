@@ -8,17 +8,10 @@ namespace {
 
 constexpr int SEARCH_WIDTH = 21;
 
-// Only a to z are folded; accented letters and every byte of 128 or more
-// match only themselves.
-char fold_letter(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool same_nocase(std::string_view a, std::string_view b)
 {
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold_letter(a[i]) != fold_letter(b[i]))
+        if (fold_to_capital(a[i]) != fold_to_capital(b[i]))
             return false;
     return true;
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr int RECORDS_PER_PAGE = 3;
+// Three record blocks of six lines fill 18 of the page panel's 21 lines.
+constexpr int BLOCKS_PER_PAGE = 3;
 
 // An empty first answer, and any number below 1, start at record 1.
 std::uint16_t start_slot(const char* answer)
@@ -30,7 +31,7 @@ std::uint16_t end_slot(const char* answer)
 void show_page(int first, int end)
 {
     open_panel(10, 3, 70, 23, COLOR_FORM);
-    for (int slot = first; slot < first + RECORDS_PER_PAGE && slot < end; ++slot)
+    for (int slot = first; slot < first + BLOCKS_PER_PAGE && slot < end; ++slot)
         show_record(static_cast<std::uint16_t>(slot));
     put_text("\n");
     pause_for_key();
@@ -52,6 +53,6 @@ void list_records()
 
     const int start = start_slot(first_answer);
     const int end = end_slot(last_answer);
-    for (int page = start; page < end; page += RECORDS_PER_PAGE)
+    for (int page = start; page < end; page += BLOCKS_PER_PAGE)
         show_page(page, end);
 }

@@ -3,6 +3,7 @@
 
 #include "commands/printer.h"
 #include "console/console.h"
+#include "console/terminal.h"
 #include "store/record.h"
 
 #include <charconv>
@@ -68,10 +69,19 @@ void print_library()
         return;
     }
     open_panel(21, 12, 59, 14, COLOR_DIALOG);
-    for (unsigned first = 0; first < record_count; first += RECORDS_PER_PAGE)
-        print_page(static_cast<std::uint16_t>(first));
+    bool printed;
+    try {
+        for (unsigned first = 0; first < record_count; first += RECORDS_PER_PAGE)
+            print_page(static_cast<std::uint16_t>(first));
+        printed = close_printer();
+    } catch (const console_closed&) {
+        // The program is ending half-way through the listing (the terminal
+        // went, or a signal asked): the part already sent must not print.
+        cancel_printer();
+        throw;
+    }
     // The spooler may refuse the job once it has it all (no default printer,
     // say); a refused job must not pass for printed.
-    if (!close_printer())
+    if (!printed)
         show_cant_access_printer();
 }

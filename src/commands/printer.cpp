@@ -1,7 +1,9 @@
 // The printer: lp, the CUPS client, started without a shell and fed a pipe.
 #include "commands/printer.h"
 
+#include "console/console.h"
 #include "console/cp437.h"
+#include "console/terminal.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +23,15 @@ extern char** environ;
 
 namespace {
 
+// While lp is slow to take the listing or to end, the program looks this
+// often whether it has been asked to end.
+constexpr int WAIT_SLICE_MS = 100;
+
 char lp_path[PATH_MAX];
 bool lp_started = false; // or tried to start
 pid_t lp_pid = -1;
-int lp_input = -1;
+int lp_input = -1;       // the listing's way to lp, until it has all gone
+int lp_ended = -1;       // readable once lp has ended; -1 where the system has none
 bool job_broken = false; // lp could not start or stopped reading
 struct sigaction sigpipe_before;
 
@@ -89,13 +98,32 @@ bool start_lp()
         return false;
     }
     lp_input = fds[1];
+    // The program never blocks on lp: see wait_for_lp.
+    fcntl(lp_input, F_SETFL, fcntl(lp_input, F_GETFL) | O_NONBLOCK);
+    // Close-on-exec, as every descriptor the program holds. The system call
+    // itself: the C library's <sys/pidfd.h> lacks the extern "C" for C++.
+    lp_ended = int(syscall(SYS_pidfd_open, lp_pid, 0));
     return true;
+}
+
+// A spooler may be slow, or hang. Meanwhile the screen keeps up with the
+// terminal, and a signal that asks the program to end ends it (the tick
+// throws console_closed), rather than waiting on lp for ever.
+void wait_for_lp(int fd, short events)
+{
+    pollfd watched{fd, events, 0};
+    poll(&watched, 1, WAIT_SLICE_MS);
+    terminal_tick(console_screen());
 }
 
 void write_all(const char* bytes, std::size_t size)
 {
     while (size > 0 && !job_broken) {
         ssize_t written = write(lp_input, bytes, size);
+        if (written < 0 && errno == EAGAIN) {
+            wait_for_lp(lp_input, POLLOUT);
+            continue;
+        }
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -120,6 +148,32 @@ char* put_utf8(char* out, char32_t glyph)
         *out++ = char(0x80 | (glyph & 0x3F));
     }
     return out;
+}
+
+// True when lp ended of itself with status 0.
+bool wait_for_lp_to_end()
+{
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(lp_pid, &status, WNOHANG)) == 0 || (waited < 0 && errno == EINTR))
+        wait_for_lp(lp_ended, POLLIN);
+    return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+void forget_lp()
+{
+    close_fd(lp_input);
+    close_fd(lp_ended);
+    sigaction(SIGPIPE, &sigpipe_before, nullptr);
+    lp_started = false;
+    lp_pid = -1;
 }
 
 } // namespace
@@ -166,16 +220,24 @@ bool close_printer()
         return true; // nothing to print, so no job was made
     bool accepted = false;
     if (lp_pid >= 0) {
-        close(lp_input); // the end of the listing
-        int status = 0;
-        pid_t waited;
-        while ((waited = waitpid(lp_pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        accepted = waited == lp_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        close_fd(lp_input); // the end of the listing
+        accepted = wait_for_lp_to_end();
     }
-    sigaction(SIGPIPE, &sigpipe_before, nullptr);
-    lp_started = false;
-    lp_pid = -1;
-    lp_input = -1;
+    forget_lp();
     return accepted && !job_broken;
+}
+
+void cancel_printer()
+{
+    if (!lp_started)
+        return;
+    // Killed while the listing is still coming, lp never sees the end of its
+    // input, so it makes no job of a listing cut short. Once it has the whole
+    // listing, it is left to hand the job on.
+    if (lp_pid >= 0 && lp_input >= 0) {
+        kill(lp_pid, SIGKILL);
+        while (waitpid(lp_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    forget_lp();
 }

@@ -14,5 +14,11 @@ bool open_printer();
 void print_line(std::string_view text);
 
 // Ends the listing and waits for lp. False when the job did not go whole:
-// lp could not be started, stopped reading, or refused the job.
+// lp could not be started, stopped reading, or refused the job. While lp
+// keeps the program waiting, here or in print_line, a signal that asks the
+// program to end throws console_closed.
 bool close_printer();
+
+// For a listing that will not be finished: lp is stopped before it has all
+// of it, so that no job is made of part of a listing.
+void cancel_printer();

@@ -6,14 +6,6 @@
 
 namespace {
 
-// Only a to z are folded, and to capitals, so [ \ ] ^ _ ` sort after every
-// letter of either case.
-inline unsigned char fold_to_capital(char c)
-{
-    unsigned char code = static_cast<unsigned char>(c);
-    return code >= 'a' && code <= 'z' ? static_cast<unsigned char>(code - 32) : code;
-}
-
 // The views are the whole fields: a text ends at its zero byte or at the
 // field's end, so nothing measures it first.
 template <std::size_t N>
@@ -32,9 +24,10 @@ bool sorts_after(const CdRecord& first, const CdRecord& second)
 
 } // namespace
 
-// Bytes of 128 and more compare by their unsigned value, after every byte
-// below them. Equal bytes are passed over without folding: most pairs of
-// names share a beginning.
+// Letters are folded to capitals, so [ \ ] ^ _ ` sort after every letter of
+// either case. Bytes of 128 and more compare by their unsigned value, after
+// every byte below them. Equal bytes are passed over without folding: most
+// pairs of names share a beginning.
 int compare_nocase(std::string_view a, std::string_view b)
 {
     std::size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -1,0 +1,124 @@
+"""Printing to an lp of our own, first on PATH: what lp is handed besides the
+listing, and a spooler that stops taking the listing or never ends, which
+must neither keep the program from ending nor turn part of a listing into
+a job."""
+import os
+import shutil
+import signal
+import struct
+import tempfile
+import time
+import unittest
+
+from quilo_tmux import Quilo, process_state, wait_until_ended
+
+PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+
+# Far more than a pipe holds, so the program must wait for an lp that has
+# stopped reading.
+RECORDS = 1000
+
+# Notes its pid, then whatever each test's lp does.
+LP_HEAD = """#!/bin/sh
+here=$(dirname "$0")
+echo $$ > "$here/lp.pid.part" && mv "$here/lp.pid.part" "$here/lp.pid"
+"""
+
+
+def library_file():
+    return b"".join(struct.pack("<H51s51s22sH", 0, b"Artist %d" % n + b"." * 40,
+                                b"Title %d" % n + b"." * 40, b"Label", 1)
+                    for n in range(1, RECORDS + 1))
+
+
+def wait_for_file(path, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("%s never appeared" % path)
+        time.sleep(0.05)
+
+
+class StalledSpooler(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="quilo-e2e-")
+        self.bin = tempfile.mkdtemp(prefix="quilo-lp-")
+        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
+            f.write(library_file())
+        self.lp_pid = None
+
+    def tearDown(self):
+        if self.lp_pid and process_state(self.lp_pid) not in (None, "Z"):
+            os.kill(self.lp_pid, signal.SIGKILL)
+        shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.bin, ignore_errors=True)
+
+    def install_lp(self, body):
+        path = os.path.join(self.bin, "lp")
+        with open(path, "w") as f:
+            f.write(LP_HEAD + body)
+        os.chmod(path, 0o755)
+
+    def start_printing(self, quilo):
+        quilo.wait_for(PROMPT)
+        quilo.send("r")
+        quilo.wait_for("%5d records in the library" % RECORDS)
+        quilo.send("p")
+        wait_for_file(os.path.join(self.bin, "lp.pid"))
+        with open(os.path.join(self.bin, "lp.pid")) as f:
+            self.lp_pid = int(f.read())
+
+    def quilo(self):
+        return Quilo(cwd=self.work, env={"PATH": self.bin + ":/usr/bin:/bin"})
+
+    def test_lp_holds_nothing_of_the_program_but_its_input(self):
+        # Every descriptor of lp's shell but 0, 1 and 2 is its own script.
+        self.install_lp('find /proc/$$/fd -mindepth 1 -fprintf "$here/fds" "%f %l\\n"\n'
+                        'cat > /dev/null\n')
+        with self.quilo() as quilo:
+            self.start_printing(quilo)
+            quilo.wait_for(PROMPT)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+        with open(os.path.join(self.bin, "fds")) as f:
+            fds = dict(line.split(" ", 1) for line in f.read().splitlines())
+        self.assertTrue(fds.pop("0").startswith("pipe:"), fds)
+        self.assertEqual((fds.pop("1"), fds.pop("2")), ("/dev/null", "/dev/null"))
+        for fd, target in fds.items():
+            self.assertEqual(target, os.path.join(self.bin, "lp"), "fd %s leaked" % fd)
+
+    def test_a_signal_ends_the_program_while_lp_has_stopped_reading(self):
+        # lp takes the first bytes of the listing, then nothing more; it
+        # would make a job of what it has once its input ended.
+        self.install_lp('head -c 100 > "$here/started"\n'
+                        'while [ ! -e "$here/go" ]; do sleep 0.05; done\n'
+                        'cat > /dev/null\ntouch "$here/job"\n')
+        with self.quilo() as quilo:
+            self.start_printing(quilo)
+            quilo.wait_for("Printing record number")
+            pid = quilo.quilo_pid()
+            os.kill(pid, signal.SIGTERM)
+            self.assertEqual(quilo.exit_status(), 143)
+            self.assertIn("icanon", quilo.tty_settings().split())
+            # lp was stopped before its input ended: part of a listing is no job
+            self.assertTrue(wait_until_ended(self.lp_pid), "lp still runs")
+            open(os.path.join(self.bin, "go"), "w").close()
+            self.assertFalse(os.path.exists(os.path.join(self.bin, "job")))
+
+    def test_a_signal_ends_the_program_while_lp_never_ends(self):
+        # lp has the whole listing and hangs before it ends: the program
+        # does not wait for it any more, and leaves it to hand the job on.
+        self.install_lp('cat > "$here/listing"\ntouch "$here/all"\nexec sleep 600\n')
+        with self.quilo() as quilo:
+            self.start_printing(quilo)
+            wait_for_file(os.path.join(self.bin, "all"))
+            with open(os.path.join(self.bin, "listing"), "rb") as f:
+                self.assertEqual(f.read().count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
+            os.kill(quilo.quilo_pid(), signal.SIGTERM)
+            self.assertEqual(quilo.exit_status(), 143)
+            self.assertIn("icanon", quilo.tty_settings().split())
+            self.assertNotIn(process_state(self.lp_pid), (None, "Z"))
+
+
+if __name__ == "__main__":
+    unittest.main()
