@@ -272,7 +272,10 @@ TEST_F(Print, FailedJobsAreReported)
         ASSERT_EQ(presented_screens().size(), 3u) << c.what;
         const Screen& shown = presented_screens()[1];
         expect_cant_access_dialog(shown);
-        EXPECT_EQ(screen_text(shown, 13, 22, 24), "Pri") << c.what;
+        // The progress panel lies around it, its line cleared.
+        EXPECT_EQ(screen_text(shown, 13, 21, 24), "    ") << c.what;
+        EXPECT_EQ(screen_text(shown, 13, 56, 59), "    ") << c.what;
+        EXPECT_EQ(shown.cells[12][20].attr, COLOR_DIALOG) << c.what;
         EXPECT_EQ(record_count, c.records);
     }
     // The refused job had been given the whole listing first.

@@ -81,7 +81,11 @@ void print_library()
         throw;
     }
     // The spooler may refuse the job once it has it all (no default printer,
-    // say); a refused job must not pass for printed.
-    if (!printed)
+    // say); a refused job must not pass for printed. The progress panel is
+    // wider than the dialog, so its line is cleared first: no piece of it
+    // stands beside the message.
+    if (!printed) {
+        open_panel(21, 12, 59, 14, COLOR_DIALOG);
         show_cant_access_printer();
+    }
 }
