@@ -14,12 +14,6 @@ protected:
     void SetUp() override { reset_program(); }
 };
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 const std::string ARTIST_LINE = " Enter Artist  [" + std::string(50, ' ') + "]";
 const std::string TITLE_LINE = " Enter Title   [" + std::string(50, ' ') + "]";
 const std::string LABEL_LINE = " Enter Label   [" + std::string(21, ' ') + "]";

@@ -16,12 +16,6 @@ protected:
 
 constexpr std::size_t SPARE_KEYS = 3;
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 std::vector<std::string> artists()
 {
     std::vector<std::string> names;

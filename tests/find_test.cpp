@@ -17,12 +17,6 @@ protected:
 
 constexpr int MATCH_LEFT = 10, MATCH_TOP = 11, MATCH_RIGHT = 70;
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 // The record number in the match panel of a screen shown at the question.
 int record_shown(const Screen& shown)
 {

@@ -26,21 +26,6 @@ protected:
     TempDirectory directory;
 };
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
-std::vector<std::string> directory_listing(const fs::path& path = ".")
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A library that holds what a file written elsewhere may hold: reserved
 // bytes that are not 0, bytes after the zero bytes, texts that fill their
 // fields without one, and the largest number of discs.

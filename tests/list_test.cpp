@@ -107,12 +107,6 @@ TEST_F(List, RangeAnswersToPages)
     }
 }
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 TEST_F(List, DialogAndAnswersInTheirBrackets)
 {
     add_numbered_records(2);

@@ -39,12 +39,6 @@ const char* const BANNER[] = {
 };
 // clang-format on
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 TEST_F(Menu, BannerCellForCell)
 {
     script_keys("q");

@@ -32,12 +32,6 @@ std::string progress_line()
     return screen_text(13, 23, 58);
 }
 
-std::string padded(std::string text)
-{
-    text.resize(36, ' ');
-    return text;
-}
-
 TEST_F(Sort, OrderOfKeys)
 {
     const struct {
@@ -129,7 +123,7 @@ TEST_F(Sort, NothingToOrderShowsAnEmptyPanel)
         for (int i = 0; i < records; ++i)
             add_test_record("Only");
         sort_library();
-        EXPECT_EQ(progress_line(), padded("")) << records;
+        EXPECT_EQ(progress_line(), padded("", 36)) << records;
         for (int column = 22; column <= 58; ++column)
             for (int line = 12; line <= 14; ++line)
                 ASSERT_EQ(attr_at(column, line), COLOR_DIALOG) << column << "," << line;
@@ -143,7 +137,7 @@ TEST_F(Sort, TwoRecordsOneProgressLine)
     add_test_record("Zeta");
     add_test_record("Alpha");
     sort_library();
-    EXPECT_EQ(progress_line(), padded("Sorting record number 1 of 2"));
+    EXPECT_EQ(progress_line(), padded("Sorting record number 1 of 2", 36));
     EXPECT_EQ(artist_of(0), "Alpha");
     EXPECT_EQ(artist_of(1), "Zeta");
 }
@@ -161,7 +155,7 @@ TEST_F(Sort, SortedLibraryKeepsEveryNumber)
     for (std::size_t slot = 0; slot < before.size(); ++slot)
         EXPECT_EQ(record_table[slot], before[slot]) << slot;
     EXPECT_FALSE(library_changed);
-    EXPECT_EQ(progress_line(), padded("Sorting record number 11 of 12"));
+    EXPECT_EQ(progress_line(), padded("Sorting record number 11 of 12", 36));
 }
 
 // The sort key spelt out: artist and title, a to z made capitals, each
@@ -193,7 +187,7 @@ TEST_F(Sort, FullTableEndsInOrder)
         // std::string compares its bytes as unsigned, as the sort does.
         ASSERT_LE(key_of(*record_table[slot - 1]), key_of(*record_table[slot])) << slot;
     }
-    EXPECT_EQ(progress_line(), padded("Sorting record number 4095 of 4096"));
+    EXPECT_EQ(progress_line(), padded("Sorting record number 4095 of 4096", 36));
 }
 
 } // namespace

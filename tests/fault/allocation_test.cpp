@@ -24,12 +24,6 @@ protected:
     TempDirectory directory;
 };
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
 TEST_F(Allocation, AddDeclinesAnEntryItCannotAllocate)
 {
     add_test_record("kept");

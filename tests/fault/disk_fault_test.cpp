@@ -33,21 +33,6 @@ protected:
     TempDirectory directory;
 };
 
-std::string padded(std::string text, std::size_t width)
-{
-    text.resize(width, ' ');
-    return text;
-}
-
-std::vector<std::string> directory_listing(const fs::path& path = ".")
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void hold_library(const std::string& bytes)
 {
     release_all();

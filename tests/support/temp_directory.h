@@ -3,6 +3,7 @@
 
 #include "store/record.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 class TempDirectory {
 public:
@@ -39,6 +41,16 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };
+
+// The names in a directory, sorted.
+inline std::vector<std::string> directory_listing(const std::filesystem::path& path = ".")
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string file_bytes(const std::filesystem::path& path)
 {

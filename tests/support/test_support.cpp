@@ -22,6 +22,12 @@ std::uint8_t attr_at(int column, int line)
     return console_screen().cells[line - 1][column - 1].attr;
 }
 
+std::string padded(std::string text, std::size_t width)
+{
+    text.resize(width, ' ');
+    return text;
+}
+
 void reset_program()
 {
     release_all();

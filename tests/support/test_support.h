@@ -14,6 +14,8 @@
 std::string screen_text(const Screen& screen, int line, int left = 1, int right = SCREEN_COLUMNS);
 std::string screen_text(int line, int left = 1, int right = SCREEN_COLUMNS);
 std::uint8_t attr_at(int column, int line);
+// A line of a panel as the screen holds it: the text, then blanks to the width.
+std::string padded(std::string text, std::size_t width);
 
 // Empties the library and the console: a fresh start for each test.
 void reset_program();
