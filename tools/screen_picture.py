@@ -5,8 +5,13 @@ the .BIN form that ansilove draws in the VGA font.
 
 usage: screen_picture.py src/console/cp437.cpp < capture > screen.bin
 """
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "e2e"))
+from quilo_tmux import parse_cells  # noqa: E402
 
 COLUMNS, LINES = 80, 25
 # ANSI colour numbers in PC order: PC 1 is blue, ANSI 4 is blue.
@@ -14,8 +19,6 @@ ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 # The xterm-256 colours the terminal uses for the 16 PC colours.
 XTERM_TO_PC = {n: pc for pc, n in enumerate(
     [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231])}
-
-SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
 def load_table(path):
@@ -29,84 +32,33 @@ def load_table(path):
     return glyphs
 
 
-def colour(n):
-    if n in XTERM_TO_PC:
-        return XTERM_TO_PC[n]
-    if n < 8:
-        return ANSI_TO_PC[n]
-    if n < 16:
-        return ANSI_TO_PC[n - 8] + 8
-    return 7
+def pc_colour(terminal_colour, default):
+    """A terminal's colour number (None: its default) as a PC colour."""
+    if terminal_colour is None:
+        return default
+    if terminal_colour in XTERM_TO_PC:
+        return XTERM_TO_PC[terminal_colour]
+    if terminal_colour < 16:
+        return ANSI_TO_PC[terminal_colour & 7] + (terminal_colour & 8)
+    return default
 
 
-class Pen:
-    def __init__(self):
-        self.reset()
-
-    def reset(self):
-        self.fg, self.bg, self.bold, self.reverse = 7, 0, False, False
-
-    def apply(self, params):
-        codes = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
-        i = 0
-        while i < len(codes):
-            c = codes[i]
-            if c == 0:
-                self.reset()
-            elif c == 1:
-                self.bold = True
-            elif c == 22:
-                self.bold = False
-            elif c == 7:
-                self.reverse = True
-            elif c == 27:
-                self.reverse = False
-            elif 30 <= c <= 37:
-                self.fg = ANSI_TO_PC[c - 30]
-            elif 40 <= c <= 47:
-                self.bg = ANSI_TO_PC[c - 40]
-            elif 90 <= c <= 97:
-                self.fg = ANSI_TO_PC[c - 90] + 8
-            elif 100 <= c <= 107:
-                self.bg = ANSI_TO_PC[c - 100]
-            elif c == 39:
-                self.fg = 7
-            elif c == 49:
-                self.bg = 0
-            elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-                if c == 38:
-                    self.fg = colour(codes[i + 2])
-                else:
-                    self.bg = colour(codes[i + 2]) & 7
-                i += 2
-            i += 1
-
-    def attribute(self):
-        fg, bg = self.fg | (8 if self.bold and self.fg < 8 else 0), self.bg
-        if self.reverse:
-            fg, bg = bg, fg & 7
-        return (bg << 4) | fg
+def attribute(cell):
+    fg, bg = pc_colour(cell.fg, 7), pc_colour(cell.bg, 0) & 7
+    if cell.bold and fg < 8:
+        fg += 8
+    if cell.reverse:
+        fg, bg = bg, fg & 7
+    return (bg << 4) | fg
 
 
 def convert(capture, glyphs):
+    rows = parse_cells(capture, COLUMNS)[:LINES]
     cells = bytearray()
-    pen = Pen()
-    for line in capture.split("\n")[:LINES]:
-        row = bytearray()
-        pos = 0
-        while pos < len(line) and len(row) < 2 * COLUMNS:
-            m = SGR.match(line, pos)
-            if m:
-                pen.apply(m.group(1))
-                pos = m.end()
-                continue
-            row += bytes([glyphs.get(line[pos], ord("?")), pen.attribute()])
-            pos += 1
-        while len(row) < 2 * COLUMNS:
-            row += bytes([0x20, pen.attribute()])
-        cells += row
-    while len(cells) < 2 * COLUMNS * LINES:
-        cells += bytes([0x20, 0])
+    for row in rows:
+        for cell in row:
+            cells += bytes([glyphs.get(cell.char, ord("?")), attribute(cell)])
+    cells += bytes([0x20, 0]) * (COLUMNS * LINES - len(cells) // 2)
     return bytes(cells)
 
 
