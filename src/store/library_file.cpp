@@ -281,8 +281,8 @@ Outcome replace_with_library(const std::string& path)
 }
 
 // Write replaces only a file that it could also have opened for writing: a
-// library file made read-only stays as it is. (The rescue copy asks no such
-// leave: it is the last chance for the records.)
+// library file made read-only stays as it is. (The rescue copy makes no such
+// test: it is the last chance for the records.)
 bool may_replace(const std::string& path)
 {
     struct stat file;
