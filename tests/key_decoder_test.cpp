@@ -1,5 +1,5 @@
 // The key decoder: codes as ncurses hands them over, keys as the console takes them.
-#include "console/cp437.h"
+#include "store/cp437.h"
 #include "console/key_decoder.h"
 
 #include <gtest/gtest.h>

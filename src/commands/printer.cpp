@@ -2,7 +2,7 @@
 #include "commands/printer.h"
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "store/cp437.h"
 #include "console/terminal.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "console/terminal.h"
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "store/cp437.h"
 #include "console/key_decoder.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "store/library_file.h"
 
 #include "console/console.h"
+#include "store/file_replacement.h"
 #include "store/record.h"
 
 #include <cerrno>
@@ -166,120 +167,6 @@ int read_records(int fd)
 
 // ---- Writing ----
 
-enum class Outcome { written, not_opened, not_written };
-
-// "dir/" for "dir/name", empty for a name in the current directory.
-std::string directory_of(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file a chain of links ends at (which need not exist yet), so that
-// Write replaces that file and a link by the library file's name stays a
-// link. False for a chain that never ends.
-bool follow_links(std::string& path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat entry;
-        if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
-            return true;
-        char target[4096];
-        ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
-            return false;
-        std::string next(target, static_cast<std::size_t>(length));
-        path = next[0] == '/' ? next : directory_of(path) + next;
-    }
-    return false;
-}
-
-// A short write goes on with the rest; 0 or -1 is a failure.
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Every record of the library, in table order, each its whole block.
-bool write_records(int fd)
-{
-    for (std::uint16_t slot = 0; slot < record_count; ++slot)
-        if (!write_all(fd, reinterpret_cast<const char*>(record_table[slot]), RECORD_SIZE))
-            return false;
-    return true;
-}
-
-mode_t new_file_mode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The new file takes the old one's permissions, and its owner where we may
-// give it away (root writing someone else's library).
-bool keep_permissions(int fd, const struct stat* old)
-{
-    if (!old)
-        return fchmod(fd, new_file_mode()) == 0;
-    if ((old->st_uid != geteuid() || old->st_gid != getegid()) &&
-        fchown(fd, old->st_uid, old->st_gid) != 0) {
-        // An ordinary user cannot give a file away: it stays ours.
-    }
-    return fchmod(fd, old->st_mode & 07777) == 0;
-}
-
-// Once the rename has put the new file in place there is nothing to undo,
-// so a directory that cannot be flushed is no failure of the Write.
-void flush_directory(const std::string& path)
-{
-    std::string directory = directory_of(path);
-    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
-// The records go to a new file beside `path`, which is renamed over `path`
-// only once every byte is on the disk: whatever fails, `path` holds its old
-// content whole or the new content whole. A link at `path` itself is
-// replaced, not followed.
-Outcome replace_with_library(const std::string& path)
-{
-    // Past a file size limit the write must fail, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct stat old;
-    bool exists = lstat(path.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
-        return Outcome::not_opened;
-    bool old_file = exists && S_ISREG(old.st_mode);
-
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Outcome::not_opened;
-    bool ok =
-        keep_permissions(fd, old_file ? &old : nullptr) && write_records(fd) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return Outcome::not_written;
-    }
-    flush_directory(path);
-    return Outcome::written;
-}
-
 // Write replaces only a file that it could also have opened for writing: a
 // library file made read-only stays as it is. (The rescue copy makes no such
 // test: it is the last chance for the records.)
@@ -289,6 +176,11 @@ bool may_replace(const std::string& path)
     if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
         return true; // nothing to replace, or nothing Write would replace anyway
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::span<CdRecord* const> library_records()
+{
+    return std::span<CdRecord* const>(record_table, record_count);
 }
 
 // Something stands by that name, even if it cannot be read.
@@ -339,12 +231,13 @@ void write_library()
     if (library_file_exists() && !ask(OVERWRITE_THE_FILE))
         return;
     std::string target = library_file_name;
-    Outcome outcome = follow_links(target) && may_replace(target) ? replace_with_library(target)
-                                                                  : Outcome::not_opened;
+    Replacement outcome = follow_links(target) && may_replace(target)
+                              ? replace_with_records(target, library_records())
+                              : Replacement::not_opened;
     switch (outcome) {
-    case Outcome::written: library_changed = false; break;
-    case Outcome::not_opened: show_message(CANNOT_WRITE); break;
-    case Outcome::not_written: show_message(WRITE_FAILED); break;
+    case Replacement::written: library_changed = false; break;
+    case Replacement::not_opened: show_message(CANNOT_WRITE); break;
+    case Replacement::not_written: show_message(WRITE_FAILED); break;
     }
 }
 
@@ -354,7 +247,7 @@ void write_rescue_copy()
         return;
     std::string name = library_file_name[0] ? library_file_name : LIBRARY_FILE_NAME;
     std::string rescue = directory_of(name) + RESCUE_FILE_NAME;
-    if (replace_with_library(rescue) == Outcome::written)
+    if (replace_with_records(rescue, library_records()) == Replacement::written)
         std::fprintf(stderr, "quilo: the records not yet written to %s are saved in %s\n",
                      name.c_str(), rescue.c_str());
     else

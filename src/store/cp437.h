@@ -1,0 +1,18 @@
+// Code page 437, the PC character set, and its Unicode characters.
+#pragma once
+
+#include <string>
+
+// Byte 0 is shown as a blank; 0x01-0x1F and 0x7F are the PC's symbols.
+extern const char32_t CP437_GLYPHS[256];
+
+// The byte of code page 437 that shows the character, or -1 when the PC
+// character set lacks it. A blank is byte 32, never the unshown byte 0.
+int cp437_byte(char32_t character);
+
+// For a character that code page 437 lacks, its plain equivalent in the PC
+// character set ("'" for ’, "-" for –, "..." for …, "d" for ð), by glibc's
+// transliteration in the C.UTF-8 locale, so that the result is the same
+// whatever the user's locale. Empty when there is no equivalent. The
+// equivalent holds printable bytes only (32 to 126, 128 to 255).
+std::string cp437_equivalent(char32_t character);
