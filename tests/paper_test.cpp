@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,12 +19,16 @@ std::map<std::string, std::string> by_name(const std::vector<std::string>& optio
     for (const std::string& option : options) {
         std::size_t equals = option.find('=');
         EXPECT_NE(equals, std::string::npos) << option;
-        std::string value = option.substr(equals + 1);
-        // A plain decimal number, as the filter reads it with atof.
+        std::string name = option.substr(0, equals), value = option.substr(equals + 1);
+        // CUPS passes the margins on as whole numbers, cutting anything
+        // after a decimal point; the filter reads lpi with atof.
         char* end = nullptr;
-        std::strtod(value.c_str(), &end);
+        if (name == "lpi")
+            std::strtod(value.c_str(), &end);
+        else
+            std::strtol(value.c_str(), &end, 10);
         EXPECT_TRUE(!value.empty() && *end == '\0') << option;
-        named[option.substr(0, equals)] = value;
+        named[name] = value;
     }
     return named;
 }
@@ -71,13 +76,14 @@ TEST(Paper, OnePageFillsOneSheet)
         for (float sheet_points : {c.ppd_points - 0.5f, c.ppd_points, c.ppd_points + 0.5f})
             EXPECT_EQ(filter_lines(sheet_points, options), PAGE_LINES)
                 << c.paper << " " << sheet_points;
-        // The text keeps to the printer's margins.
-        EXPECT_NEAR(std::strtod(options["page-top"].c_str(), nullptr), points(c.sheet.top_margin),
-                    0.01)
-            << c.paper;
-        EXPECT_NEAR(std::strtod(options["page-bottom"].c_str(), nullptr),
-                    points(c.sheet.bottom_margin), 0.01)
-            << c.paper;
+        // The text keeps to the printer's margins, and goes less than a
+        // point inside them.
+        for (auto [name, margin] : {std::pair{"page-top", c.sheet.top_margin},
+                                    std::pair{"page-bottom", c.sheet.bottom_margin}}) {
+            double given = std::strtod(options[name].c_str(), nullptr);
+            EXPECT_GE(given, points(margin) - 0.01) << c.paper << " " << name;
+            EXPECT_LT(given, points(margin) + 1) << c.paper << " " << name;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -150,9 +151,17 @@ std::string decimal(double value, int places)
     return std::string(text, end);
 }
 
-std::string points(int hundredths_mm)
+double points(int hundredths_mm)
 {
-    return decimal(hundredths_mm * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH, 2);
+    return hundredths_mm * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH;
+}
+
+// In whole points, as CUPS hands page-top and page-bottom on to the filter,
+// and rounded up, so that no line stands nearer the edge than the printer
+// allows.
+int margin_points(int hundredths_mm)
+{
+    return int(std::ceil(points(hundredths_mm) - 0.01));
 }
 
 } // namespace
@@ -185,14 +194,18 @@ bool learn_default_sheet(Sheet& sheet)
 
 std::vector<std::string> paging_options(const Sheet& sheet, int page_lines)
 {
-    int between = sheet.length - sheet.top_margin - sheet.bottom_margin;
-    if (sheet.top_margin < 0 || sheet.bottom_margin < 0 || between <= 0 || page_lines <= 0)
+    if (sheet.top_margin < 0 || sheet.bottom_margin < 0 || page_lines <= 0)
+        return {};
+    int top = margin_points(sheet.top_margin);
+    int bottom = margin_points(sheet.bottom_margin);
+    double between = points(sheet.length) - top - bottom;
+    if (between <= 0)
         return {};
     // The text filter puts on a sheet the whole lines that fit between its
     // margins at lpi lines an inch. Room for half a line more than the page
     // keeps the count at page_lines, whatever the rounding of the sheet's
     // size from millimetres to points on the way.
-    double lpi = (page_lines + 0.5) * HUNDREDTHS_MM_PER_INCH / between;
-    return {"lpi=" + decimal(lpi, 4), "page-top=" + points(sheet.top_margin),
-            "page-bottom=" + points(sheet.bottom_margin)};
+    double lpi = (page_lines + 0.5) * POINTS_PER_INCH / between;
+    return {"lpi=" + decimal(lpi, 4), "page-top=" + std::to_string(top),
+            "page-bottom=" + std::to_string(bottom)};
 }
