@@ -283,6 +283,7 @@ class PrintThroughCupsTest(unittest.TestCase):
             quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
             quilo.send("r")
             quilo.wait_for("   25 records in the library")
+            paged = {}
             for paper in papers:
                 with self.subTest(paper=paper):
                     self.cups.admin("-d", paper.replace(".", "-"))
@@ -293,6 +294,29 @@ class PrintThroughCupsTest(unittest.TestCase):
                     self.assertEqual(sorted(paging(options)), ["lpi", "page-bottom", "page-top"],
                                      options)
                     self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+                    paged[paper] = paging(options)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+        # Other paper for one run: an instance of the Letter printer, kept in
+        # the user's lpoptions, that prints on A4 without margins.
+        os.makedirs(os.path.join(self.home, ".cups"))
+        with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
+            f.write("Dest Letter/wide media=A4.Fullbleed\n")
+        with Quilo(cwd=self.work, env=dict(env, LPDEST="Letter/wide")) as quilo:
+            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+            quilo.send("r")
+            quilo.wait_for("   25 records in the library")
+            before = self.cups.finished_jobs()
+            quilo.send("p")
+            job, pdf, options = self.cups.wait_for_job(before)
+            self.assertRegex(options, r"(^| )media=A4.Fullbleed( |$)")
+            # Paged as for the A4 printer without margins.
+            self.assertEqual(paging(options), paged["A4.Fullbleed"])
+            self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+            info = subprocess.run(["pdfinfo", os.path.join(self.cups.jobs, job)], check=True,
+                                  capture_output=True, text=True).stdout
+            self.assertRegex(info, r"Page size: +595 x 842 pts")
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
