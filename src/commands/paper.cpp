@@ -7,6 +7,7 @@
 
 #include <cups/cups.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -47,22 +48,37 @@ bool default_sheet(cups_dest_t* dest, cups_dinfo_t* info, Sheet& sheet)
     return true;
 }
 
-// Paper chosen by name, as lpoptions keeps it: a name of CUPS's own
-// ("iso_a4_210x297mm"), a PPD's ("A4", "A4.Fullbleed") or an older one
-// ("iso-a4"). The printer's list of papers gives its margins.
-bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* name, Sheet& sheet)
+// A paper's size by any name CUPS knows it by: its own ("iso_a4_210x297mm"),
+// a PPD's ("A4", or "a4", which CUPS takes as well) or an older one
+// ("iso-a4").
+pwg_media_t* paper_size(std::string name)
 {
-    bool borderless =
-        strcasestr(name, "fullbleed") != nullptr || strcasestr(name, "borderless") != nullptr;
-    std::string size = name;
-    if (std::size_t dot = size.find('.');
-        dot != std::string::npos && strcasecmp(&size[dot], ".Fullbleed") == 0)
-        size.erase(dot);
-    pwg_media_t* known = pwgMediaForPWG(size.c_str());
+    pwg_media_t* known = pwgMediaForPWG(name.c_str());
     if (known == nullptr)
-        known = pwgMediaForPPD(size.c_str());
+        known = pwgMediaForPPD(name.c_str());
     if (known == nullptr)
-        known = pwgMediaForLegacy(size.c_str());
+        known = pwgMediaForLegacy(name.c_str());
+    if (known == nullptr && !name.empty()) {
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+        known = pwgMediaForPPD(name.c_str());
+    }
+    return known;
+}
+
+// Paper chosen by name, as lpoptions keeps it, perhaps with its tray or
+// kind after a comma ("A4,Upper"). The printer's list of papers gives its
+// margins, none where the name asks for a sheet without them.
+bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Sheet& sheet)
+{
+    std::string name(chosen, std::strcspn(chosen, ","));
+    bool borderless = strcasestr(name.c_str(), "fullbleed") != nullptr ||
+                      strcasestr(name.c_str(), "borderless") != nullptr;
+    if (std::size_t dot = name.find('.');
+        dot != std::string::npos && strcasecmp(&name[dot], ".Fullbleed") == 0)
+        name.erase(dot);
+    pwg_media_t* known = paper_size(name);
     cups_size_t found;
     if (known == nullptr ||
         !cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,

@@ -298,27 +298,31 @@ class PrintThroughCupsTest(unittest.TestCase):
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
-        # Other paper for one run: an instance of the Letter printer, kept in
-        # the user's lpoptions, that prints on A4 without margins.
+        # Other paper for one run: instances of the Letter printer, kept in
+        # the user's lpoptions, that print on A4 without margins, and on A4
+        # named as a user may type it.
+        instances = [("wide", "A4.Fullbleed", "A4.Fullbleed"), ("a4", "a4,Auto", "A4")]
         os.makedirs(os.path.join(self.home, ".cups"))
         with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
-            f.write("Dest Letter/wide media=A4.Fullbleed\n")
-        with Quilo(cwd=self.work, env=dict(env, LPDEST="Letter/wide")) as quilo:
-            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-            quilo.send("r")
-            quilo.wait_for("   25 records in the library")
-            before = self.cups.finished_jobs()
-            quilo.send("p")
-            job, pdf, options = self.cups.wait_for_job(before)
-            self.assertRegex(options, r"(^| )media=A4.Fullbleed( |$)")
-            # Paged as for the A4 printer without margins.
-            self.assertEqual(paging(options), paged["A4.Fullbleed"])
-            self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
-            info = subprocess.run(["pdfinfo", os.path.join(self.cups.jobs, job)], check=True,
-                                  capture_output=True, text=True).stdout
-            self.assertRegex(info, r"Page size: +595 x 842 pts")
-            quilo.send("q")
-            self.assertEqual(quilo.exit_status(), 0)
+            f.writelines("Dest Letter/%s media=%s\n" % (name, media) for name, media, _ in instances)
+        for name, media, like in instances:
+            with self.subTest(instance=name), \
+                    Quilo(cwd=self.work, env=dict(env, LPDEST="Letter/" + name)) as quilo:
+                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.send("r")
+                quilo.wait_for("   25 records in the library")
+                before = self.cups.finished_jobs()
+                quilo.send("p")
+                job, pdf, options = self.cups.wait_for_job(before)
+                self.assertIn(" media=%s " % media, " %s " % options)
+                # Paged as for the printer whose own paper that is.
+                self.assertEqual(paging(options), paged[like])
+                self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+                info = subprocess.run(["pdfinfo", os.path.join(self.cups.jobs, job)], check=True,
+                                      capture_output=True, text=True).stdout
+                self.assertRegex(info, r"Page size: +595 x 842 pts")
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
 
     def check_sheets(self, pdf, options):
         sheets = read_sheets(pdf)
