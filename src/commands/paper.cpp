@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,9 +112,13 @@ bool look_up_sheet(Sheet& sheet)
 
 // The child: the sheet, if it can be learnt, goes back through the pipe.
 // Ended by a signal when it is no longer wanted, it keeps none of the
-// program's own ways with signals.
-[[noreturn]] void answer_lookup(int answer)
+// program's own ways with signals, and it ends with the program, however
+// that ends.
+[[noreturn]] void answer_lookup(int answer, pid_t program)
 {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != program)
+        _exit(1);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal)
@@ -187,10 +192,11 @@ bool learn_default_sheet(Sheet& sheet)
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0)
         return false;
+    pid_t program = getpid();
     pid_t child = fork();
     if (child == 0) {
         close(answer[0]);
-        answer_lookup(answer[1]);
+        answer_lookup(answer[1], program);
     }
     close(answer[1]);
     bool learnt = false;

@@ -71,6 +71,8 @@ bool find_lp()
 // the screen.
 bool start_lp()
 {
+    // The paper first: the child that learns it then holds no end of lp's
+    // pipe.
     Sheet sheet;
     std::vector<std::string> paging;
     if (learn_default_sheet(sheet))

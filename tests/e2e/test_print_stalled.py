@@ -47,6 +47,7 @@ class SilentServer:
     never answers."""
 
     def __init__(self, path):
+        self.path = path
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
         self.listener.listen(16)
@@ -104,8 +105,8 @@ class StalledSpooler(unittest.TestCase):
     def quilo(self, **env):
         return Quilo(cwd=self.work, env=dict(env, PATH=self.bin + ":/usr/bin:/bin"))
 
-    def silent_server(self):
-        server = SilentServer(os.path.join(self.bin, "cups.sock"))
+    def silent_server(self, name="cups"):
+        server = SilentServer(os.path.join(self.bin, name + ".sock"))
         self.addCleanup(server.close)
         return server
 
@@ -114,7 +115,7 @@ class StalledSpooler(unittest.TestCase):
         # program gives up on it and prints without paging options.
         server = self.silent_server()
         self.install_lp('printf "%s\\n" "$@" > "$here/args"\ncat > "$here/listing"\n')
-        with self.quilo(CUPS_SERVER=os.path.join(self.bin, "cups.sock")) as quilo:
+        with self.quilo(CUPS_SERVER=server.path) as quilo:
             self.start_printing(quilo)
             quilo.wait_for(PROMPT, timeout=20)
             self.assertTrue(server.connected.is_set())
@@ -126,24 +127,29 @@ class StalledSpooler(unittest.TestCase):
             self.assertEqual(quilo.exit_status(), 0)
 
     def test_a_signal_ends_the_program_while_the_print_server_never_answers(self):
-        server = self.silent_server()
+        # SIGTERM ends the program at once, and it ends the child that asks
+        # the server; killed outright, the program takes that child with it.
         self.install_lp("cat > /dev/null\n")
-        with self.quilo(CUPS_SERVER=os.path.join(self.bin, "cups.sock")) as quilo:
-            quilo.wait_for(PROMPT)
-            quilo.send("r")
-            quilo.wait_for("%5d records in the library" % RECORDS)
-            pid = quilo.quilo_pid()
-            quilo.send("p")
-            self.assertTrue(server.connected.wait(10), "the server was never asked")
-            asking = children(pid)  # the child that waits for the server
-            self.assertTrue(asking)
-            os.kill(pid, signal.SIGTERM)
-            self.assertEqual(quilo.exit_status(), 143)
-            self.assertIn("icanon", quilo.tty_settings().split())
-            for child in asking:
-                self.assertTrue(wait_until_ended(child), "pid %d still runs" % child)
-            # It ended while it waited for the server, before any lp.
-            self.assertFalse(os.path.exists(os.path.join(self.bin, "lp.pid")))
+        for ending, status in ((signal.SIGTERM, 143), (signal.SIGKILL, 137)):
+            with self.subTest(signal=ending.name):
+                server = self.silent_server(ending.name)
+                with self.quilo(CUPS_SERVER=server.path) as quilo:
+                    quilo.wait_for(PROMPT)
+                    quilo.send("r")
+                    quilo.wait_for("%5d records in the library" % RECORDS)
+                    pid = quilo.quilo_pid()
+                    quilo.send("p")
+                    self.assertTrue(server.connected.wait(10), "the server was never asked")
+                    asking = children(pid)  # the child that waits for the server
+                    self.assertTrue(asking)
+                    os.kill(pid, ending)
+                    self.assertEqual(quilo.exit_status(), status)
+                    if ending == signal.SIGTERM:
+                        self.assertIn("icanon", quilo.tty_settings().split())
+                    for child in asking:
+                        self.assertTrue(wait_until_ended(child), "pid %d still runs" % child)
+                    # It ended while it waited for the server, before any lp.
+                    self.assertFalse(os.path.exists(os.path.join(self.bin, "lp.pid")))
 
     def test_lp_holds_nothing_of_the_program_but_its_input(self):
         # Every descriptor of lp's shell but 0, 1 and 2 is its own script.
