@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -39,12 +40,17 @@ protected:
         setenv("PATH", dir.c_str(), 1);
         // No print server answers, so no paper is learnt and lp gets no
         // options for it.
+        const char* server = std::getenv("CUPS_SERVER");
+        old_server = server ? std::optional<std::string>(server) : std::nullopt;
         setenv("CUPS_SERVER", (dir / "no-server").c_str(), 1);
     }
     void TearDown() override
     {
         setenv("PATH", old_path.c_str(), 1);
-        unsetenv("CUPS_SERVER");
+        if (old_server)
+            setenv("CUPS_SERVER", old_server->c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         fs::remove_all(dir);
     }
 
@@ -66,6 +72,7 @@ protected:
 
     fs::path dir;
     std::string old_path;
+    std::optional<std::string> old_server;
 };
 
 std::string lines(std::initializer_list<std::string> each)
