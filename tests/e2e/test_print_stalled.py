@@ -114,10 +114,11 @@ class StalledSpooler(unittest.TestCase):
         # Asked for the printer's paper, the server says nothing; the
         # program gives up on it and prints without paging options.
         server = self.silent_server()
-        self.install_lp('printf "%s\\n" "$@" > "$here/args"\ncat > "$here/listing"\n')
+        self.install_lp('printf "%s\\n" "$@" > "$here/args"\n'
+                        'cat > "$here/listing.part" && mv "$here/listing.part" "$here/listing"\n')
         with self.quilo(CUPS_SERVER=server.path) as quilo:
             self.start_printing(quilo)
-            quilo.wait_for(PROMPT, timeout=20)
+            wait_for_file(os.path.join(self.bin, "listing"))
             self.assertTrue(server.connected.is_set())
             with open(os.path.join(self.bin, "args")) as f:
                 self.assertEqual(f.read(), "-s\n-o\ndocument-format=text/plain\n")
