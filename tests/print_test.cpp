@@ -131,11 +131,15 @@ TEST_F(Print, OneRecordAsLpReceivesIt)
 // the broken pipe, while it prints), lp starts with none of it.
 TEST_F(Print, LpStartsWithEverySignalAtItsDefault)
 {
-    install_lp("grep -E '^Sig(Blk|Ign)' /proc/$$/status > \"$here/signals\"\n"
+    // Read by the shell itself: a command it started could see it in the
+    // middle of starting that command, with every signal blocked.
+    install_lp("while read -r name value; do\n"
+               "    case $name in SigBlk: | SigIgn:) echo \"$name $value\" ;; esac\n"
+               "done < /proc/$$/status > \"$here/signals\"\n"
                "cat > /dev/null\n");
     add_test_record("Night Harbour");
-    struct sigaction ignore {
-    }, xfsz_before, usr1_before;
+    struct sigaction xfsz_before, usr1_before;
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &xfsz_before);
     sigaction(SIGUSR1, &ignore, &usr1_before);
