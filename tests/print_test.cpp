@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -36,10 +38,19 @@ protected:
         const char* path = std::getenv("PATH");
         old_path = path ? path : "";
         setenv("PATH", dir.c_str(), 1);
+        // No print server answers, so no paper is learnt and lp gets no
+        // options for it.
+        const char* server = std::getenv("CUPS_SERVER");
+        old_server = server ? std::optional<std::string>(server) : std::nullopt;
+        setenv("CUPS_SERVER", (dir / "no-server").c_str(), 1);
     }
     void TearDown() override
     {
         setenv("PATH", old_path.c_str(), 1);
+        if (old_server)
+            setenv("CUPS_SERVER", old_server->c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         fs::remove_all(dir);
     }
 
@@ -61,6 +72,7 @@ protected:
 
     fs::path dir;
     std::string old_path;
+    std::optional<std::string> old_server;
 };
 
 std::string lines(std::initializer_list<std::string> each)
@@ -113,6 +125,43 @@ TEST_F(Print, OneRecordAsLpReceivesIt)
     EXPECT_EQ(progress_line(), "Printing record number 1 of 1");
     EXPECT_EQ(attr_at(21, 12), COLOR_DIALOG);
     EXPECT_FALSE(library_changed);
+}
+
+// Whatever the program ignores or blocks (a file too large, since a Write;
+// the broken pipe, while it prints), lp starts with none of it.
+TEST_F(Print, LpStartsWithEverySignalAtItsDefault)
+{
+    // Read by the shell itself: a command it started could see it in the
+    // middle of starting that command, with every signal blocked.
+    install_lp("while read -r name value; do\n"
+               "    case $name in SigBlk: | SigIgn:) echo \"$name $value\" ;; esac\n"
+               "done < /proc/$$/status > \"$here/signals\"\n"
+               "cat > /dev/null\n");
+    add_test_record("Night Harbour");
+    struct sigaction xfsz_before, usr1_before;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &xfsz_before);
+    sigaction(SIGUSR1, &ignore, &usr1_before);
+    sigset_t blocked, mask_before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &blocked, &mask_before);
+    print_library();
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    sigaction(SIGXFSZ, &xfsz_before, nullptr);
+    sigaction(SIGUSR1, &usr1_before, nullptr);
+    // The C library keeps the signals below SIGRTMIN, from 32, for itself.
+    std::uint64_t own = 0;
+    for (int signal = 32; signal < SIGRTMIN; ++signal)
+        own |= std::uint64_t(1) << (signal - 1);
+    std::istringstream signals(kept("signals"));
+    std::string name;
+    std::uint64_t blocked_in_lp = 1, ignored_in_lp = 1;
+    signals >> name >> std::hex >> blocked_in_lp >> name >> ignored_in_lp;
+    EXPECT_EQ(name, "SigIgn:");
+    EXPECT_EQ(blocked_in_lp, 0u);
+    EXPECT_EQ(ignored_in_lp & ~own, 0u) << std::hex << ignored_in_lp;
 }
 
 TEST_F(Print, PagesOfTenRecords)

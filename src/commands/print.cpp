@@ -12,6 +12,8 @@ namespace {
 
 constexpr unsigned RECORDS_PER_PAGE = 10;
 constexpr int MARGIN_LINES = 3;
+constexpr int RECORD_LINES = 6;
+constexpr int PAGE_LINES = MARGIN_LINES + int(RECORDS_PER_PAGE) * RECORD_LINES + MARGIN_LINES;
 
 void show_cant_access_printer()
 {
@@ -46,7 +48,8 @@ void print_record(std::uint16_t slot)
     print_line("");
 }
 
-// No form feed ends a page: the page length rests on its 66 lines alone.
+// No form feed ends a page: the page length rests on its 66 lines alone,
+// which the printer is told fill one sheet.
 void print_page(std::uint16_t first)
 {
     print_margin();
@@ -64,7 +67,7 @@ void print_page(std::uint16_t first)
 
 void print_library()
 {
-    if (!open_printer()) {
+    if (!open_printer(PAGE_LINES)) {
         show_cant_access_printer();
         return;
     }

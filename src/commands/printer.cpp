@@ -1,6 +1,7 @@
 // The printer: lp, the CUPS client, started without a shell and fed a pipe.
 #include "commands/printer.h"
 
+#include "commands/paper.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "store/cp437.h"
@@ -18,6 +19,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -28,6 +30,7 @@ namespace {
 constexpr int WAIT_SLICE_MS = 100;
 
 char lp_path[PATH_MAX];
+int lines_a_page = 0;
 bool lp_started = false; // or tried to start
 pid_t lp_pid = -1;
 int lp_input = -1;       // the listing's way to lp, until it has all gone
@@ -63,10 +66,26 @@ bool find_lp()
 }
 
 // The listing is plain text whatever its content: left to guess, CUPS may
-// take it for another type and refuse it. Its answers go nowhere, so they
-// never land on the screen.
+// take it for another type and refuse it. The options for the paper follow,
+// when it could be learnt. lp's answers go nowhere, so they never land on
+// the screen.
 bool start_lp()
 {
+    // The paper first: the child that learns it then holds no end of lp's
+    // pipe.
+    Sheet sheet;
+    std::vector<std::string> paging;
+    if (learn_default_sheet(sheet))
+        paging = paging_options(sheet, lines_a_page);
+    std::vector<char*> arguments{const_cast<char*>("lp"), const_cast<char*>("-s"),
+                                 const_cast<char*>("-o"),
+                                 const_cast<char*>("document-format=text/plain")};
+    for (std::string& option : paging) {
+        arguments.push_back(const_cast<char*>("-o"));
+        arguments.push_back(option.data());
+    }
+    arguments.push_back(nullptr);
+
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
@@ -75,20 +94,19 @@ bool start_lp()
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    // lp must not inherit the broken pipe being ignored here.
+    // lp starts with every signal as a new program has it: not the broken
+    // pipe ignored here, nor a file too large ignored since a Write, nor
+    // any signal blocked.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
+    sigfillset(&signals);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    char* const arguments[] = {const_cast<char*>("lp"), const_cast<char*>("-s"),
-                               const_cast<char*>("-o"),
-                               const_cast<char*>("document-format=text/plain"), nullptr};
-    int failed = posix_spawn(&lp_pid, lp_path, &actions, &attributes, arguments, environ);
+    int failed = posix_spawn(&lp_pid, lp_path, &actions, &attributes, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[0]);
@@ -116,7 +134,9 @@ void wait_for_lp(int fd, short events)
     terminal_tick(console_screen());
 }
 
-void write_all(const char* bytes, std::size_t size)
+// Every byte goes, however long lp takes to read them, unless lp stops
+// reading: then the job is broken, and nothing more is sent.
+void send_to_lp(const char* bytes, std::size_t size)
 {
     while (size > 0 && !job_broken) {
         ssize_t written = write(lp_input, bytes, size);
@@ -178,8 +198,9 @@ void forget_lp()
 
 } // namespace
 
-bool open_printer()
+bool open_printer(int page_lines)
 {
+    lines_a_page = page_lines;
     lp_started = false;
     job_broken = false;
     return find_lp();
@@ -204,14 +225,14 @@ void print_line(std::string_view text)
     char* end = line;
     for (char c : text) {
         if (end > line + sizeof line - 5) {
-            write_all(line, std::size_t(end - line));
+            send_to_lp(line, std::size_t(end - line));
             end = line;
         }
         end = put_utf8(end, CP437_GLYPHS[static_cast<unsigned char>(c)]);
     }
     *end++ = '\r';
     *end++ = '\n';
-    write_all(line, std::size_t(end - line));
+    send_to_lp(line, std::size_t(end - line));
 }
 
 bool close_printer()

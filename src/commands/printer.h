@@ -3,14 +3,18 @@
 
 #include <string_view>
 
-// Makes ready for one listing; false when there is no lp to print with.
-// lp itself is started with the first line, so an empty listing makes no
-// job at all.
-bool open_printer();
+// Makes ready for one listing of pages of page_lines lines; false when there
+// is no lp to print with. lp itself is started with the first line, so an
+// empty listing makes no job at all. It is told how the listing is paged,
+// so that one page fills one sheet of the default printer's paper, where
+// that paper can be learnt; the listing's own bytes stay as they are.
+bool open_printer(int page_lines);
 
 // Hands one line to lp at once, ended by carriage return and line feed. Its
 // bytes go as the UTF-8 of their code page 437 characters, so an accented
-// name prints as it shows and no byte acts as a printer control.
+// name prints as it shows and no byte acts as a printer control. While the
+// printer's paper is learnt, before the first line, a signal that asks the
+// program to end throws console_closed.
 void print_line(std::string_view text);
 
 // Ends the listing and waits for lp. False when the job did not go whole:

@@ -1,10 +1,14 @@
 """Printing through a real CUPS server: P in the real program, the job's bytes on disk.
 
 The test starts its own cupsd (its own configuration, spool and socket), with
-one raw queue whose backend writes each job to a file, and points the program
-at it with CUPS_SERVER. Nothing of the machine's own printing is touched.
+queues whose backend writes each job, and the options it was printed with, to
+files, and points the program at it with CUPS_SERVER. A raw queue gets the
+listing's own bytes; a PDF printer gets the sheets CUPS's text filter made of
+them, read back with poppler's tools. Nothing of the machine's own printing
+is touched.
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -17,6 +21,10 @@ from quilo_tmux import Quilo
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
 LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
 SYSTEM_SERVER_BIN = "/usr/lib/cups"
+# cups-filters' generic PDF printer: Letter and A4 with half-inch margins at
+# top and bottom, or without margins (the .Fullbleed sizes).
+PDF_PRINTER = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+TEXT_FILTER = os.path.join(SYSTEM_SERVER_BIN, "filter/texttopdf")
 
 # A backend prints its description when called without arguments; otherwise
 # it gets the job on its standard input, or as the file named by argument 6.
@@ -26,6 +34,7 @@ if [ $# -eq 0 ]; then
     exit 0
 fi
 dir=${DEVICE_URI#capture:}
+printf '%s' "$5" > "$dir/options-$1"
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/job-$1.part" || exit 1
 mv "$dir/job-$1.part" "$dir/job-$1"
 """
@@ -57,6 +66,40 @@ def expected_listing(records):
             lines += [str(number), artist, title, label, "%d Disc(s)" % discs, ""]
         lines += [""] * 3
     return "".join(line + "\r\n" for line in lines).encode("utf-8")
+
+
+# Twenty-five records: two full sheets and half of a third.
+NUMBERED = [(b"Artist %d" % n, b"Title %d" % n, b"Label %d" % n, n) for n in range(1, 26)]
+
+
+def paging(options):
+    """The options that tell the text filter how the listing is paged."""
+    return dict(re.findall(r"(?:^| )(lpi|page-top|page-bottom)=(\S+)", options))
+
+
+def glyphs_to_text(raw):
+    """The text filter embeds its font without a map back to Unicode, so
+    pdftotext gives each character's glyph number, which for ASCII is its
+    code less 29."""
+    return "".join(chr(b) if b == 10 else chr(b + 29) for b in raw)
+
+
+def read_sheets(pdf):
+    """Each sheet of a PDF: its lines of text, blank ones left out, and the
+    height from the top of the sheet at which its first line stands."""
+    info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+    count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    sheets = []
+    for page in range(1, count + 1):
+        pages = ["-f", str(page), "-l", str(page)]
+        raw = subprocess.run(["pdftotext", "-raw", *pages, pdf, "-"], check=True,
+                             capture_output=True).stdout
+        text = glyphs_to_text(raw.rstrip(b"\f"))
+        boxes = subprocess.run(["pdftotext", "-bbox", *pages, pdf, "-"], check=True,
+                               capture_output=True, text=True).stdout
+        tops = [float(y) for y in re.findall(r'<word [^>]*yMin="([0-9.]+)"', boxes)]
+        sheets.append(([line for line in text.splitlines() if line.strip()], min(tops)))
+    return sheets
 
 
 class CupsServer:
@@ -144,13 +187,22 @@ SystemGroup root
         except OSError:
             return "(no error_log)"
 
-    def wait_for_job(self, timeout=30.0):
+    def finished_jobs(self):
+        return sorted(name for name in os.listdir(self.jobs)
+                      if name.startswith("job-") and not name.endswith(".part"))
+
+    def wait_for_job(self, before=(), timeout=30.0):
+        """The first job to reach the backend that is not among before: its
+        name, its bytes and the options it was printed with."""
         deadline = time.monotonic() + timeout
         while True:
-            done = [name for name in os.listdir(self.jobs) if not name.endswith(".part")]
+            done = [name for name in self.finished_jobs() if name not in before]
             if done:
                 with open(os.path.join(self.jobs, done[0]), "rb") as f:
-                    return done, f.read()
+                    job = f.read()
+                with open(os.path.join(self.jobs, done[0].replace("job-", "options-"))) as f:
+                    options = f.read()
+                return done[0], job, options
             if time.monotonic() > deadline:
                 raise AssertionError("no job reached the backend:\n" + self.log())
             time.sleep(0.1)
@@ -202,17 +254,93 @@ class PrintThroughCupsTest(unittest.TestCase):
 
             self.cups.admin("-d", "capture")
             quilo.send("p")
-            jobs, listing = self.cups.wait_for_job()
+            job, listing, options = self.cups.wait_for_job()
             self.assertEqual(listing, expected_listing(RECORDS))
-            self.assertEqual(len(jobs), 1)
+            self.assertEqual(self.cups.finished_jobs(), [job])
             self.assertEqual(listing.count(b"\r\n"), 66 + 12)
             self.assertNotIn(b"\x0c", listing)
+            # A raw queue has no paper to fit the listing to.
+            self.assertEqual(paging(options), {}, options)
 
             # Back at the menu, where the dialog would have stood waiting.
             lines = quilo.wait_for("(S)ort CD library")
             self.assertFalse(any("CAN'T ACCESS PRINTER" in line for line in lines))
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
+
+
+    def test_each_page_of_the_listing_fills_one_sheet(self):
+        if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
+            self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
+        papers = ["Letter", "Letter.Fullbleed", "A4", "A4.Fullbleed"]
+        for paper in papers:
+            self.cups.admin("-p", paper.replace(".", "-"), "-E", "-v", "capture:" + self.cups.jobs,
+                            "-P", PDF_PRINTER, "-o", "PageSize=" + paper)
+        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
+            f.write(library_file(NUMBERED))
+        env = {"CUPS_SERVER": self.cups.socket, "HOME": self.home}
+        with Quilo(cwd=self.work, env=env) as quilo:
+            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+            quilo.send("r")
+            quilo.wait_for("   25 records in the library")
+            paged = {}
+            for paper in papers:
+                with self.subTest(paper=paper):
+                    self.cups.admin("-d", paper.replace(".", "-"))
+                    before = self.cups.finished_jobs()
+                    quilo.send("p")
+                    job, pdf, options = self.cups.wait_for_job(before)
+                    quilo.wait_for("(S)ort CD library")
+                    self.assertEqual(sorted(paging(options)), ["lpi", "page-bottom", "page-top"],
+                                     options)
+                    self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+                    paged[paper] = paging(options)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+        # Other paper for one run: instances of the Letter printer, kept in
+        # the user's lpoptions, that print on A4 without margins, and on A4
+        # named as a user may type it.
+        instances = [("wide", "A4.Fullbleed", "A4.Fullbleed"), ("a4", "a4,Auto", "A4")]
+        os.makedirs(os.path.join(self.home, ".cups"))
+        with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
+            f.writelines("Dest Letter/%s media=%s\n" % (name, media) for name, media, _ in instances)
+        for name, media, like in instances:
+            with self.subTest(instance=name), \
+                    Quilo(cwd=self.work, env=dict(env, LPDEST="Letter/" + name)) as quilo:
+                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.send("r")
+                quilo.wait_for("   25 records in the library")
+                before = self.cups.finished_jobs()
+                quilo.send("p")
+                job, pdf, options = self.cups.wait_for_job(before)
+                self.assertIn(" media=%s " % media, " %s " % options)
+                # Paged as for the printer whose own paper that is.
+                self.assertEqual(paging(options), paged[like])
+                self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+                info = subprocess.run(["pdfinfo", os.path.join(self.cups.jobs, job)], check=True,
+                                      capture_output=True, text=True).stdout
+                self.assertRegex(info, r"Page size: +595 x 842 pts")
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
+
+    def check_sheets(self, pdf, options):
+        sheets = read_sheets(pdf)
+        # One listing page to a sheet: records 1-10, 11-20 and 21-25, each
+        # record's lines together on its sheet.
+        self.assertEqual(len(sheets), 3, options)
+        for number, (lines, _) in enumerate(sheets):
+            records = range(10 * number + 1, min(10 * number + 11, 26))
+            self.assertEqual(len(lines), 5 * len(records), (options, lines))
+            for n, block in zip(records, range(0, len(lines), 5)):
+                self.assertEqual(lines[block:block + 4],
+                                 [str(n), "Artist %d" % n, "Title %d" % n, "Label %d" % n],
+                                 (options, number + 1))
+                self.assertTrue(lines[block + 4].startswith("%d Disc" % n), lines[block + 4])
+        # Each sheet begins where the first did.
+        tops = [top for _, top in sheets]
+        for top in tops[1:]:
+            self.assertAlmostEqual(top, tops[0], places=2, msg=(options, tops))
 
 
 if __name__ == "__main__":

@@ -1,16 +1,19 @@
 """Printing to an lp of our own, first on PATH: what lp is handed besides the
-listing, and a spooler that stops taking the listing or never ends, which
+listing, and a spooler that stops taking the listing or never ends, or a
+print server that never answers when asked for the printer's paper, which
 must neither keep the program from ending nor turn part of a listing into
 a job."""
 import os
 import shutil
 import signal
+import socket
 import struct
 import tempfile
+import threading
 import time
 import unittest
 
-from quilo_tmux import Quilo, process_state, wait_until_ended
+from quilo_tmux import Quilo, children, process_state, wait_until_ended
 
 PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 
@@ -37,6 +40,37 @@ def wait_for_file(path, timeout=10.0):
         if time.monotonic() > deadline:
             raise AssertionError("%s never appeared" % path)
         time.sleep(0.05)
+
+
+class SilentServer:
+    """A print server on a unix socket that takes every connection and
+    never answers."""
+
+    def __init__(self, path):
+        self.path = path
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(16)
+        self.connections = []
+        self.connected = threading.Event()
+        self.thread = threading.Thread(target=self._take, daemon=True)
+        self.thread.start()
+
+    def _take(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            self.connections.append(connection)
+            self.connected.set()
+
+    def close(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        self.thread.join()
+        for connection in self.connections:
+            connection.close()
 
 
 class StalledSpooler(unittest.TestCase):
@@ -68,8 +102,55 @@ class StalledSpooler(unittest.TestCase):
         with open(os.path.join(self.bin, "lp.pid")) as f:
             self.lp_pid = int(f.read())
 
-    def quilo(self):
-        return Quilo(cwd=self.work, env={"PATH": self.bin + ":/usr/bin:/bin"})
+    def quilo(self, **env):
+        return Quilo(cwd=self.work, env=dict(env, PATH=self.bin + ":/usr/bin:/bin"))
+
+    def silent_server(self, name="cups"):
+        server = SilentServer(os.path.join(self.bin, name + ".sock"))
+        self.addCleanup(server.close)
+        return server
+
+    def test_a_print_server_that_never_answers_leaves_the_listing_as_it_was(self):
+        # Asked for the printer's paper, the server says nothing; the
+        # program gives up on it and prints without paging options.
+        server = self.silent_server()
+        self.install_lp('printf "%s\\n" "$@" > "$here/args"\n'
+                        'cat > "$here/listing.part" && mv "$here/listing.part" "$here/listing"\n')
+        with self.quilo(CUPS_SERVER=server.path) as quilo:
+            self.start_printing(quilo)
+            wait_for_file(os.path.join(self.bin, "listing"))
+            self.assertTrue(server.connected.is_set())
+            with open(os.path.join(self.bin, "args")) as f:
+                self.assertEqual(f.read(), "-s\n-o\ndocument-format=text/plain\n")
+            with open(os.path.join(self.bin, "listing"), "rb") as f:
+                self.assertEqual(f.read().count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+    def test_a_signal_ends_the_program_while_the_print_server_never_answers(self):
+        # SIGTERM ends the program at once, and it ends the child that asks
+        # the server; killed outright, the program takes that child with it.
+        self.install_lp("cat > /dev/null\n")
+        for ending, status in ((signal.SIGTERM, 143), (signal.SIGKILL, 137)):
+            with self.subTest(signal=ending.name):
+                server = self.silent_server(ending.name)
+                with self.quilo(CUPS_SERVER=server.path) as quilo:
+                    quilo.wait_for(PROMPT)
+                    quilo.send("r")
+                    quilo.wait_for("%5d records in the library" % RECORDS)
+                    pid = quilo.quilo_pid()
+                    quilo.send("p")
+                    self.assertTrue(server.connected.wait(10), "the server was never asked")
+                    asking = children(pid)  # the child that waits for the server
+                    self.assertTrue(asking)
+                    os.kill(pid, ending)
+                    self.assertEqual(quilo.exit_status(), status)
+                    if ending == signal.SIGTERM:
+                        self.assertIn("icanon", quilo.tty_settings().split())
+                    for child in asking:
+                        self.assertTrue(wait_until_ended(child), "pid %d still runs" % child)
+                    # It ended while it waited for the server, before any lp.
+                    self.assertFalse(os.path.exists(os.path.join(self.bin, "lp.pid")))
 
     def test_lp_holds_nothing_of_the_program_but_its_input(self):
         # Every descriptor of lp's shell but 0, 1 and 2 is its own script.
