@@ -15,9 +15,7 @@ constexpr int MARGIN_LINES = 3;
 
 void show_cant_access_printer()
 {
-    open_panel(25, 12, 55, 16, COLOR_DIALOG);
-    put_text("\n    CAN'T ACCESS PRINTER\n\n");
-    pause_for_key();
+    show_message(Dialog{25, 12, 55, 16, "\n    CAN'T ACCESS PRINTER\n\n", 1, 1});
 }
 
 void print_margin()
