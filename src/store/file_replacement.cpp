@@ -41,6 +41,8 @@ namespace {
 // Where the copy of a file written in place goes when its own directory
 // takes no new file.
 constexpr const char* SYSTEM_TEMPORARY_DIRECTORY = "/tmp/";
+// A new file's name for the moment before it is renamed over the old one.
+constexpr const char* NAMING_SUFFIX = ".new";
 
 // Past a file size limit a write must fail, not end the program; once the
 // file is done, SIGXFSZ does again what it did before.
@@ -122,9 +124,11 @@ void flush_directory(const std::string& path)
 // ---- A new file beside the old one ----
 
 // Nameless (made with O_TMPFILE) until it is whole, or, where the file
-// system cannot make such a file, under a temporary name.
+// system cannot make such a file, under a temporary name: `prefix` and six
+// letters.
 struct NewFile {
     int fd = -1;
+    std::string prefix;
     std::string temporary;
 };
 
@@ -135,10 +139,11 @@ bool nameless_files_can_be_named()
     return access("/proc/self/fd", X_OK) == 0;
 }
 
-// False when the directory takes no new file.
-bool make_new_file(const std::string& path, NewFile& file)
+// A new file in `directory` ("" for the current one). False when the
+// directory takes none.
+bool make_new_file(const std::string& directory, const std::string& prefix, NewFile& file)
 {
-    std::string directory = directory_of(path);
+    file.prefix = prefix;
     if (nameless_files_can_be_named()) {
         file.fd = open(directory.empty() ? "." : directory.c_str(),
                        O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -149,11 +154,17 @@ bool make_new_file(const std::string& path, NewFile& file)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
-    file.temporary = path + ".XXXXXX";
+    file.temporary = prefix + "XXXXXX";
     file.fd = mkostemp(file.temporary.data(), O_CLOEXEC);
     if (file.fd < 0)
         file.temporary.clear();
     return file.fd >= 0;
+}
+
+// The new file that takes the place of `path`, beside it.
+bool make_new_file(const std::string& path, NewFile& file)
+{
+    return make_new_file(directory_of(path), path + ".", file);
 }
 
 void discard(NewFile& file)
@@ -163,48 +174,64 @@ void discard(NewFile& file)
         unlink(file.temporary.c_str());
 }
 
-// A name beside `path` that nothing has yet, for the moment between a
-// nameless file's first name and its rename.
-std::string unused_name_beside(const std::string& path)
+// A nameless file's name: `name`, where nothing stands by it.
+bool link_nameless(const NewFile& file, const std::string& name)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The file's prefix and six letters, a name that nothing had; empty when
+// none could be given.
+std::string link_under_unused_name(const NewFile& file)
 {
     static std::mt19937 random{std::random_device{}()};
     const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = path + ".";
-    for (int i = 0; i < 6; ++i)
-        name += letters[random() % (sizeof letters - 1)];
-    return name;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = file.prefix;
+        for (int i = 0; i < 6; ++i)
+            name += letters[random() % (sizeof letters - 1)];
+        if (link_nameless(file, name))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
 }
 
 // The whole file, flushed, gets `path` as its name: over whatever stands
 // there when `replace`, and only where nothing stands there otherwise.
 bool give_name(NewFile& file, const std::string& path, bool replace)
 {
-    bool named = false;
-    if (file.temporary.empty()) {
-        std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-        auto link_as = [&](const std::string& name) {
-            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        };
-        named = link_as(path);
-        for (int tries = 0; !named && replace && errno == EEXIST && tries < 100; ++tries) {
-            std::string name = unused_name_beside(path);
-            if (link_as(name)) {
-                named = rename(name.c_str(), path.c_str()) == 0;
-                if (!named)
-                    unlink(name.c_str());
-                break;
-            }
-        }
-        close(file.fd);
-    } else {
-        named = replace ? rename(file.temporary.c_str(), path.c_str()) == 0
-                        : link(file.temporary.c_str(), path.c_str()) == 0;
+    if (!file.temporary.empty()) {
+        bool named = replace ? rename(file.temporary.c_str(), path.c_str()) == 0
+                             : link(file.temporary.c_str(), path.c_str()) == 0;
         if (!named || !replace)
             unlink(file.temporary.c_str());
+        return named;
     }
-    if (named)
-        flush_directory(path);
-    return named;
+    // A nameless file can only be linked where nothing stands. Over an old
+    // file it gets a second name first, and a rename gives it the file's;
+    // a kill between the two leaves it (whole) under that second name, which
+    // the next Write takes again.
+    std::string name = path;
+    if (!link_nameless(file, name)) {
+        name.clear();
+        if (replace && errno == EEXIST) {
+            name = path + NAMING_SUFFIX;
+            struct stat stale;
+            if (lstat(name.c_str(), &stale) == 0 && S_ISREG(stale.st_mode))
+                unlink(name.c_str());
+            if (!link_nameless(file, name))
+                name.clear();
+        }
+    }
+    bool closed = close(file.fd) == 0;
+    if (!name.empty() && closed && (name == path || rename(name.c_str(), path.c_str()) == 0))
+        return true;
+    if (!name.empty())
+        unlink(name.c_str());
+    return false;
 }
 
 // The records, flushed to the disk, then the name.
@@ -223,7 +250,10 @@ Replacement fill_and_name(NewFile& file, const std::string& path,
             unlink(file.temporary.c_str());
         return Replacement::not_written;
     }
-    return give_name(file, path, replace) ? Replacement::written : Replacement::not_written;
+    if (!give_name(file, path, replace))
+        return Replacement::not_written;
+    flush_directory(path);
+    return Replacement::written;
 }
 
 // A new file with the usual permissions, as the umask leaves them.
@@ -318,28 +348,35 @@ bool take_on(int fd, const std::string& path, const struct stat& old)
 // ---- Writing in place ----
 
 // A copy of the file's old bytes, to put back if writing in place fails;
-// empty where none could be made.
+// empty where none could be made. Like the new file of a rename, the copy
+// has no name until it is whole.
 std::string keep_old_bytes(const std::string& path)
 {
     int old = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (old < 0)
         return std::string();
     std::string file_name = path.substr(directory_of(path).size());
+    std::string copy_name;
     for (std::string place : {directory_of(path), std::string(SYSTEM_TEMPORARY_DIRECTORY)}) {
-        std::string copy = place + file_name + "~XXXXXX";
-        int fd = mkostemp(copy.data(), O_CLOEXEC);
-        if (fd < 0)
+        NewFile copy;
+        if (!make_new_file(place, place + file_name + "~", copy))
             continue;
-        bool kept = lseek(old, 0, SEEK_SET) == 0 && copy_bytes(old, fd) && fsync(fd) == 0;
-        kept = close(fd) == 0 && kept;
-        if (kept) {
-            close(old);
-            return copy;
+        bool whole =
+            lseek(old, 0, SEEK_SET) == 0 && copy_bytes(old, copy.fd) && fsync(copy.fd) == 0;
+        std::string name;
+        if (whole)
+            name = copy.temporary.empty() ? link_under_unused_name(copy) : copy.temporary;
+        if (close(copy.fd) == 0 && !name.empty()) {
+            copy_name = name;
+            break;
         }
-        unlink(copy.c_str());
+        if (!name.empty())
+            unlink(name.c_str());
+        if (!copy.temporary.empty())
+            unlink(copy.temporary.c_str());
     }
     close(old);
-    return std::string();
+    return copy_name;
 }
 
 // The old bytes back in the file; the copy goes once they are on the disk.
