@@ -9,6 +9,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iostream>
 #include <random>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -614,8 +615,11 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
     const std::string written = library_bytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needs_root && !root)
-            continue; // only root may write as another user, or make another user's file
+        if (c.needs_root && !root) {
+            // Only root may write as another user, or make another user's file.
+            std::cout << "skipped, as it needs root: " << c.name << "\n";
+            continue;
+        }
         const fs::path shelf = directory.path() / "shelf";
         fs::remove_all(shelf);
         fs::create_directory(shelf);
@@ -730,7 +734,12 @@ TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)
         write_file(name, "earlier");
     add_raw_records(patterned_records(2));
     library_changed = true;
+    ::testing::internal::CaptureStderr();
     write_rescue_copy();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be saved: QUILO200.SAV to QUILO200.SA9 are all taken"),
+              std::string::npos)
+        << said;
     for (const std::string& name : taken)
         EXPECT_EQ(file_bytes(name), "earlier") << name;
     EXPECT_EQ(directory_listing().size(), taken.size());

@@ -1,7 +1,8 @@
 // Write and Read when the disk fails them: a file size limit, a full disk,
-// system calls made to fail under strace, and a program killed mid-Write.
-// After each, the old file is whole, no new file is left, the library in
-// memory is unchanged, the dialog was shown, and a later Write succeeds.
+// system calls made to fail under strace (by rename and in place), and a
+// program killed mid-Write. After each, the old file is whole, no new file
+// is left, the library in memory is unchanged, the dialog was shown, and a
+// later Write succeeds.
 #include "fault/scenarios.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
