@@ -502,6 +502,13 @@ void expect_kills_harmless()
     EXPECT_GT(kills.mid_write, 0) << "no kill came during a Write: " << kills;
 }
 
+// In the test's own directory, on whatever holds the system's temporary
+// directory: this one needs no mount.
+TEST_F(DiskFault, KilledAtRandomMomentsDuringWrites)
+{
+    expect_kills_harmless();
+}
+
 TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnTmpfs)
 {
     MountedDisk disk(directory.path());
@@ -522,9 +529,6 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnExt4)
 // part-written, but never without the copy of its old bytes beside it.
 TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
 {
-    MountedDisk disk(directory.path());
-    if (std::string why = disk.mount_tmpfs(); !why.empty())
-        GTEST_SKIP() << why;
     Kills kills = kill_writes(100, true);
     std::cout << "killed 100 times in place: " << kills << "\n";
     EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
