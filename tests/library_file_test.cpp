@@ -584,6 +584,17 @@ bool write_as(uid_t user, gid_t group, const fs::path& directory)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The copies of old bytes in /tmp, where a Write in place keeps one when
+// the library's directory takes none.
+std::vector<std::string> copies_in_tmp()
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : directory_listing("/tmp"))
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+            copies.push_back(name);
+    return copies;
+}
+
 TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
 {
     const bool root = geteuid() == 0;
@@ -641,7 +652,9 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
         const FileLook before = look_of(file.c_str());
 
         const gid_t writer_group = c.writer == NOBODY ? NOGROUP : getegid();
+        const std::vector<std::string> temporary_before = copies_in_tmp();
         EXPECT_TRUE(write_as(c.writer, writer_group, shelf));
+        EXPECT_EQ(copies_in_tmp(), temporary_before); // a copy kept there is gone
         EXPECT_EQ(file_bytes(file), written);
         const FileLook after = look_of(file.c_str());
         EXPECT_EQ(after.inode != before.inode, c.renamed);
