@@ -317,8 +317,6 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
                << kills.mid_write;
 }
 
-constexpr const char* SECOND_NAME = "SHELF.DAT";
-
 // Whether the stopped process holds open for writing the library file or a
 // file that a Write makes (nameless, or named after the library file).
 bool writing_a_file(pid_t pid)

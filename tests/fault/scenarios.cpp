@@ -22,10 +22,6 @@ std::string last_dialog_line()
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-// The second name of a library file that is linked twice, so that Write
-// goes in place.
-constexpr const char* SECOND_NAME = "SHELF.DAT";
-
 // The library file, and its second name in a scenario that gives it one.
 bool only_the_library_file_here(bool linked)
 {
