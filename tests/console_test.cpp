@@ -141,6 +141,10 @@ TEST_F(Console, Placeholders)
         {"%u|", std::uint16_t{65535}, "65535|"},
         {"<%s>", "a%u b", "<a%u b>"},
         {"%d %x %", std::uint16_t{1}, "%d %x %"},
+        // A placeholder given the other kind of value shows as it stands.
+        {"<%u>", "text", "<%u>"},
+        {"<%5u>", "text", "<%5u>"},
+        {"<%s>", std::uint16_t{7}, "<%s>"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -149,6 +153,31 @@ TEST_F(Console, Placeholders)
         put_format(c.format, {c.value});
         EXPECT_EQ(screen_text(1, 1, int(c.shown.size())), c.shown);
     }
+}
+
+// put_text checks its format against its values as it is compiled: the
+// check is the same function, so these cases stand for the calls that would
+// not compile.
+TEST(ConsoleFormat, PlaceholdersMustFitTheirValues)
+{
+    static_assert(placeholders_fit(" Record: %u\n", {false}));
+    static_assert(placeholders_fit("%5u %s %u", {false, true, false}));
+    static_assert(placeholders_fit("100%", {}));
+    const struct {
+        std::string_view format;
+        std::initializer_list<bool> texts; // the kinds of value given: true for a text
+        bool fits;
+    } cases[] = {
+        {"%u", {true}, false},
+        {"%s", {false}, false},
+        {"%u %u", {false}, false},
+        {"%u", {false, false}, false},
+        {"%d", {false}, false},
+        {"%5u", {false}, true},
+        {std::string_view("%u\0%s", 5), {false}, true}, // the format ends at its zero byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placeholders_fit(c.format, c.texts), c.fits) << c.format;
 }
 
 TEST_F(Console, PlainTextIsNeverAFormat)

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <iostream>
 #include <random>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -461,6 +466,215 @@ TEST_F(LibraryFile, WriteKeepsTheOldFilesPermissions)
     EXPECT_EQ(written.st_mode & 07777, 0640u);
 }
 
+// A kill between the new file's two names leaves it under the second; the
+// next Write takes that name again and leaves nothing beside the library.
+TEST_F(LibraryFile, WriteTakesAgainTheNameAKillLeft)
+{
+    int nameless = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (nameless < 0)
+        GTEST_SKIP() << "no nameless files here: the new file has a temporary name instead";
+    close(nameless);
+    write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
+    write_file(std::string(LIBRARY_FILE_NAME) + ".new", patterned_records(3, 1));
+    add_raw_records(patterned_records(4));
+    script_keys("y");
+    write_library();
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
+    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+}
+
+// Write ignores SIGXFSZ, so that a file size limit fails the Write instead
+// of ending the program, and only while it writes.
+TEST_F(LibraryFile, WriteGivesSigxfszBackAsItWas)
+{
+    struct sigaction before {
+    }, after{};
+    before.sa_handler = SIG_DFL;
+    ASSERT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
+    add_raw_records(patterned_records(2));
+    write_library();
+    ASSERT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(2));
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
+// ---- Write keeps the file what it was ----
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+// What a file is, besides its bytes.
+struct FileLook {
+    ino_t inode;
+    nlink_t links;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    std::string test_attribute; // user.test
+    std::string acl;            // system.posix_acl_access, as its bytes
+};
+
+std::string attribute(const char* path, const char* name)
+{
+    char value[256];
+    ssize_t size = lgetxattr(path, name, value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, std::size_t(size));
+}
+
+FileLook look_of(const char* path)
+{
+    struct stat file;
+    EXPECT_EQ(lstat(path, &file), 0) << path;
+    return {file.st_ino,
+            file.st_nlink,
+            file.st_mode & 07777,
+            file.st_uid,
+            file.st_gid,
+            attribute(path, "user.test"),
+            attribute(path, "system.posix_acl_access")};
+}
+
+// An ACL that lets user nobody read and write too: its bytes as the kernel
+// keeps them (version 2, then tag, permissions and id of each entry).
+std::string acl_for_nobody()
+{
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char(value >> (8 * i) & 0xFF);
+    };
+    put(2, 4);
+    const std::uint32_t anyone = 0xFFFFFFFF;
+    const struct {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, anyone},
+                   {0x02, 6, NOBODY},
+                   {0x04, 4, anyone},
+                   {0x10, 6, anyone},
+                   {0x20, 4, anyone}};
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+// Runs a Write answered y in `directory`, as `user` (by a child process
+// when that is another user); true when it went through without a dialog.
+bool write_as(uid_t user, gid_t group, const fs::path& directory)
+{
+    auto write_there = [&] {
+        if (chdir(directory.c_str()) != 0)
+            return false;
+        reset_terminal();
+        script_keys("y");
+        library_changed = true;
+        write_library();
+        return presented_screens().size() == 1 && !library_changed;
+    };
+    if (user == geteuid())
+        return write_there() && chdir("..") == 0;
+    pid_t pid = fork();
+    if (pid == 0)
+        std::_Exit(setgid(group) == 0 && setuid(user) == 0 && write_there() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The copies of old bytes in /tmp, where a Write in place keeps one when
+// the library's directory takes none.
+std::vector<std::string> copies_in_tmp()
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : directory_listing("/tmp"))
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+            copies.push_back(name);
+    return copies;
+}
+
+TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
+{
+    const bool root = geteuid() == 0;
+    const uid_t self = geteuid();
+    // So that nobody may reach the directories below.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const struct {
+        const char* name;
+        bool needs_root;
+        mode_t directory_mode;
+        uid_t file_owner; // the file's owner and group: its writer's, or nobody's
+        mode_t file_mode;
+        bool second_name; // a hard link beside it
+        bool acl;
+        uid_t writer;
+        bool renamed; // a new file took its place; otherwise written in place
+        // clang-format off
+    } cases[] = {
+        {"a plain file", false, 0755, self, 0640, false, false, self, true},
+        {"two hard links", false, 0755, self, 0644, true, false, self, false},
+        {"a writable file in a read-only directory", true, 0555, NOBODY, 0644, false, false, NOBODY, false},
+        {"another user's file, written by root", true, 0755, NOBODY, 0640, false, false, self, true},
+        {"the writer's own file in a sticky directory", true, 01777, NOBODY, 0644, false, false, NOBODY, true},
+        {"another user's file in a sticky directory", true, 01777, self, 0666, false, false, NOBODY, false},
+        {"a file with an ACL", false, 0755, self, 0640, false, true, self, true},
+    };
+    // clang-format on
+    add_raw_records(patterned_records(3, 2));
+    const std::string written = library_bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            // Only root may write as another user, or make another user's file.
+            std::cout << "skipped, as it needs root: " << c.name << "\n";
+            continue;
+        }
+        const fs::path shelf = directory.path() / "shelf";
+        fs::remove_all(shelf);
+        fs::create_directory(shelf);
+        const std::string file = (shelf / LIBRARY_FILE_NAME).string();
+        const std::string link = (shelf / "SHELF.DAT").string();
+        write_file(file, patterned_records(5, 7));
+        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        const gid_t file_group = c.file_owner == NOBODY ? NOGROUP : getegid();
+        ASSERT_EQ(lchown(file.c_str(), c.file_owner, file_group), 0);
+        ASSERT_EQ(lsetxattr(file.c_str(), "user.test", "kept", 4, 0), 0);
+        if (c.acl) {
+            const std::string acl = acl_for_nobody();
+            ASSERT_EQ(lsetxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+                      0);
+        }
+        if (c.second_name)
+            fs::create_hard_link(file, link);
+        ASSERT_EQ(chmod(shelf.c_str(), c.directory_mode), 0);
+        const FileLook before = look_of(file.c_str());
+
+        const gid_t writer_group = c.writer == NOBODY ? NOGROUP : getegid();
+        const std::vector<std::string> temporary_before = copies_in_tmp();
+        EXPECT_TRUE(write_as(c.writer, writer_group, shelf));
+        EXPECT_EQ(copies_in_tmp(), temporary_before); // a copy kept there is gone
+        EXPECT_EQ(file_bytes(file), written);
+        const FileLook after = look_of(file.c_str());
+        EXPECT_EQ(after.inode != before.inode, c.renamed);
+        EXPECT_EQ(after.links, before.links);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.test_attribute, "kept");
+        EXPECT_EQ(after.acl, before.acl);
+        if (c.second_name) {
+            EXPECT_EQ(file_bytes(link), written);
+        }
+        ASSERT_EQ(chmod(shelf.c_str(), 0755), 0);
+        std::vector<std::string> expected = {LIBRARY_FILE_NAME};
+        if (c.second_name)
+            expected.push_back("SHELF.DAT");
+        EXPECT_EQ(directory_listing(shelf), expected); // no copy, no new file left
+    }
+}
+
 TEST_F(LibraryFile, RescueCopyHoldsTheChangedLibrary)
 {
     write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
@@ -489,9 +703,59 @@ TEST_F(LibraryFile, RescueCopyNeverGoesOverTheLibraryFile)
     add_raw_records(patterned_records(2));
     library_changed = true;
     write_rescue_copy();
-    EXPECT_FALSE(fs::is_symlink(RESCUE_FILE_NAME));
-    EXPECT_EQ(file_bytes(RESCUE_FILE_NAME), patterned_records(2));
+    EXPECT_TRUE(fs::is_symlink(RESCUE_FILE_NAME)); // a name taken: the next one is used
+    EXPECT_EQ(file_bytes("QUILO200.SA1"), patterned_records(2));
     EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 8));
+}
+
+// Hangup after hangup, each with other unsaved records: every copy is kept,
+// each under a name of its own, each what Write would have written then.
+TEST_F(LibraryFile, RescueCopiesInARowAreAllKept)
+{
+    const std::vector<std::string> names = {RESCUE_FILE_NAME, "QUILO200.SA1", "QUILO200.SA2"};
+    auto sorted = [](std::vector<std::string> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    for (std::size_t copies = 2; copies <= 3; ++copies) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        for (const std::string& name : directory_listing())
+            fs::remove(name);
+        std::vector<std::string> written;
+        for (std::size_t run = 0; run < copies; ++run) {
+            reset_program();
+            add_raw_records(patterned_records(int(run) + 2, int(run) + 20));
+            library_changed = true;
+            written.push_back(library_bytes());
+            ::testing::internal::CaptureStderr();
+            write_rescue_copy();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("saved in " + names[run] + "\n"), std::string::npos) << said;
+        }
+        EXPECT_EQ(directory_listing(), sorted({names.begin(), names.begin() + long(copies)}));
+        for (std::size_t run = 0; run < copies; ++run)
+            EXPECT_EQ(file_bytes(names[run]), written[run]) << names[run];
+    }
+}
+
+TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)
+{
+    std::vector<std::string> taken = {RESCUE_FILE_NAME};
+    for (char number = '1'; number <= '9'; ++number)
+        taken.push_back(std::string("QUILO200.SA") + number);
+    for (const std::string& name : taken)
+        write_file(name, "earlier");
+    add_raw_records(patterned_records(2));
+    library_changed = true;
+    ::testing::internal::CaptureStderr();
+    write_rescue_copy();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be saved: QUILO200.SAV to QUILO200.SA9 are all taken"),
+              std::string::npos)
+        << said;
+    for (const std::string& name : taken)
+        EXPECT_EQ(file_bytes(name), "earlier") << name;
+    EXPECT_EQ(directory_listing().size(), taken.size());
 }
 
 TEST_F(LibraryFile, NoRescueCopyOfAnEmptyLibrary)

@@ -18,28 +18,26 @@ constexpr const char* SAVE_OR_ABORT =
     "\n (S)ave as new record\n (A)bort this entry\n\n   Command (S,A): ";
 
 // Add's own messages, for the two times an entry cannot be begun.
-constexpr const char* LIBRARY_FULL = "The library is full: 4096 records.\n\n";
-constexpr const char* NO_MEMORY = "ERROR:  Not enough memory for a new record.\n\n";
+constexpr Dialog LIBRARY_FULL{22, 11, 58, 15, "The library is full: 4096 records.\n\n"};
+constexpr Dialog NO_MEMORY{18, 11, 62, 15, "ERROR:  Not enough memory for a new record.\n\n"};
 
-void show_message(int left, int right, const char* text)
+// Add's messages stand alone on the blanked screen.
+void show_alone(const Dialog& dialog)
 {
     open_panel(1, 1, 80, 25, COLOR_BLANK);
-    open_panel(left, 11, right, 15, COLOR_DIALOG);
-    move_cursor(2, 2);
-    put_text(text);
-    pause_for_key();
+    show_message(dialog);
 }
 
 // The entry lives in slot record_count, the first slot past the library.
 bool begin_entry()
 {
     if (record_count >= MAX_RECORDS) {
-        show_message(22, 58, LIBRARY_FULL);
+        show_alone(LIBRARY_FULL);
         return false;
     }
     CdRecord* block = new_record_block();
     if (!block) {
-        show_message(18, 62, NO_MEMORY);
+        show_alone(NO_MEMORY);
         return false;
     }
     record_table[record_count] = block;

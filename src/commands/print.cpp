@@ -17,9 +17,7 @@ constexpr int PAGE_LINES = MARGIN_LINES + int(RECORDS_PER_PAGE) * RECORD_LINES +
 
 void show_cant_access_printer()
 {
-    open_panel(25, 12, 55, 16, COLOR_DIALOG);
-    put_text("\n    CAN'T ACCESS PRINTER\n\n");
-    pause_for_key();
+    show_message(Dialog{25, 12, 55, 16, "\n    CAN'T ACCESS PRINTER\n\n", 1, 1});
 }
 
 void print_margin()

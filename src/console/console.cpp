@@ -146,25 +146,35 @@ void put_text(std::string_view text)
 void put_format(std::string_view format, std::initializer_list<FormatValue> values)
 {
     const FormatValue* value = values.begin();
-    auto take_value = [&]() -> const FormatValue* {
-        return value == values.end() ? nullptr : value++;
-    };
     for (std::size_t i = 0; i < format.size() && format[i] != 0; ++i) {
-        std::string_view rest = format.substr(i);
-        if (rest.starts_with("%u") || rest.starts_with("%5u")) {
-            int columns = rest[1] == '5' ? 5 : 0;
-            if (const FormatValue* number = take_value())
-                put_number(number->number, columns);
-            i += columns ? 2 : 1;
-        } else if (rest.starts_with("%s")) {
-            if (const FormatValue* text = take_value())
-                put_chars(text->text);
-            i += 1;
-        } else {
+        Placeholder placeholder = placeholder_at(format.substr(i));
+        if (placeholder.length == 0) {
             put_char(static_cast<unsigned char>(format[i]));
+            continue;
         }
+        const FormatValue* given = value == values.end() ? nullptr : value++;
+        if (!given || given->is_text != placeholder.takes_text)
+            put_chars(format.substr(i, placeholder.length));
+        else if (placeholder.takes_text)
+            put_chars(given->text);
+        else
+            put_number(given->number, placeholder.columns);
+        i += placeholder.length - 1;
     }
     terminal_tick(screen);
+}
+
+void open_dialog(const Dialog& dialog)
+{
+    open_panel(dialog.left, dialog.top, dialog.right, dialog.bottom, COLOR_DIALOG);
+    move_cursor(dialog.column, dialog.line);
+    put_text(dialog.text);
+}
+
+void show_message(const Dialog& dialog)
+{
+    open_dialog(dialog);
+    pause_for_key();
 }
 
 unsigned char read_choice()

@@ -17,6 +17,17 @@ std::string directory_of(const std::string& path);
 bool follow_links(std::string& path);
 
 // Puts `records`, each its whole 128 bytes, in order, in the place of the
-// file at `path`: whatever fails, `path` holds its old content whole or the
-// new content whole. A link at `path` itself is replaced, not followed.
+// file at `path`, and keeps the file what it was: its links, owner, group,
+// permissions, ACL and extended attributes. A new file takes the old one's
+// place by a rename where that keeps all of these; otherwise the file is
+// written in place, with a copy of its old bytes (`path` and "~" and six
+// letters, beside it or in /tmp) that is put back if the Write fails and
+// stays if the program is killed during it. A file that may not be opened
+// for writing (made read-only, say) is left as it is: not_opened.
+// A link at `path` itself is replaced, not followed.
 Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records);
+
+// Puts `records` in a new file at `path`, never in the place of anything:
+// the name is given only once every byte is on the disk, and not_opened
+// says that something stood there already or the directory takes no file.
+Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records);

@@ -1,18 +1,29 @@
 // The library file: the whole library read from or written to disk.
 #pragma once
 
+#include "store/record.h"
+
+#include <span>
+
 constexpr const char* LIBRARY_FILE_NAME = "QUILO200.DAT";
 // Where the library goes when the program is ended with changes unwritten.
+// When it is taken, by an earlier copy never brought back, the copy goes to
+// QUILO200.SA1, and so on to QUILO200.SA9.
 constexpr const char* RESCUE_FILE_NAME = "QUILO200.SAV";
+constexpr int LAST_RESCUE_NUMBER = 9;
 
 // The name Read and Write use, set once at start-up.
 extern char library_file_name[64];
 void set_library_file_name();
 
+// The library as Write puts it on disk: every record, in table order.
+std::span<CdRecord* const> library_records();
+
 void read_library();
 void write_library();
 
 // Called once the terminal has gone (hangup, a signal, end of input): if the
-// library holds changes that were never written, they go to the rescue file
-// beside the library file, never over it. Says on stderr what it did.
+// library holds changes that were never written, they go to a rescue file
+// beside the library file, never over it nor over an earlier rescue file.
+// Says on stderr what it did.
 void write_rescue_copy();

@@ -32,7 +32,8 @@ class LibraryFileTest(unittest.TestCase):
         with Quilo(cwd=directory) as quilo:
             quilo.wait_for(MENU_PROMPT)
             quilo.send("a")
-            lines = quilo.wait_for("(Enter QUIT as Artist to end Add)")
+            # The form's last line: the whole form has reached the terminal.
+            lines = quilo.wait_for(" No. of Discs  [    ]")
             self.assertEqual(lines[9][6:30].rstrip(), " Record No.:  1")
             self.assertEqual(lines[12][6:73], " Enter Artist  [" + " " * 50 + "]")
             self.assertEqual(quilo.cursor(), (23, 13))

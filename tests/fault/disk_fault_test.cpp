@@ -1,7 +1,8 @@
 // Write and Read when the disk fails them: a file size limit, a full disk,
-// system calls made to fail under strace, and a program killed mid-Write.
-// After each, the old file is whole, no new file is left, the library in
-// memory is unchanged, the dialog was shown, and a later Write succeeds.
+// system calls made to fail under strace (by rename and in place), and a
+// program killed mid-Write. After each, the old file is whole, no new file
+// is left, the library in memory is unchanged, the dialog was shown, and a
+// later Write succeeds.
 #include "fault/scenarios.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <regex>
@@ -206,30 +209,43 @@ int find_call(const std::string& log, const std::string& syscall, const std::reg
 
 struct Injection {
     const char* name;
-    const char* scenario; // --write-scenario or --read-scenario
+    const char* scenario; // --write-scenario, --in-place-scenario or --read-scenario
     const char* syscall;
     const char* path;  // what the failing call must name
     int instance, nth; // its file among those matching, and which call on it
     const char* error;
-    const char* dialog;
+    const char* dialog; // nullptr: the Write gets round the fault
 };
 
-const char* const TEMPORARY = R"(QUILO200\.DAT\.[A-Za-z0-9]{6})";
+// The new file of a Write: nameless (O_TMPFILE), or under a temporary name
+// where the file system cannot make nameless files.
+const char* const NEW_FILE = R"((#[0-9]+>\(deleted\)|QUILO200\.DAT\.[A-Za-z0-9]{6}))";
+// The name a nameless file has for a moment before it is renamed.
+const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.new)";
+// The library file itself, as the Write in place writes it.
+const char* const IN_PLACE = R"(QUILO200\.DAT>)";
 const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
 
 // The Write under test is the scenario's second, so its new file is the
-// second one the trace names.
+// second one the trace names. Where the new file cannot take what the old
+// one was, or the directory takes none, the Write goes in place instead.
 // clang-format off
 const Injection INJECTIONS[] = {
-    {"disk full at the 6th record", "--write-scenario", "write", TEMPORARY, 2, 6, "ENOSPC", WRITE_FAILED},
-    {"I/O error at the first record", "--write-scenario", "write", TEMPORARY, 2, 1, "EIO", WRITE_FAILED},
-    {"the flush to disk fails", "--write-scenario", "fsync", TEMPORARY, 2, 1, "EIO", WRITE_FAILED},
-    {"the close fails", "--write-scenario", "close", TEMPORARY, 2, 1, "EIO", WRITE_FAILED},
-    {"the rename fails", "--write-scenario", "rename", TEMPORARY, 2, 1, "EIO", WRITE_FAILED},
-    {"the permissions cannot be set", "--write-scenario", "fchmod", TEMPORARY, 2, 1, "EPERM",
+    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED},
+    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
+    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
+    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
+    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED},
+    {"the permissions cannot be set: in place", "--write-scenario", "fchmod", NEW_FILE, 2, 1, "EPERM",
+     nullptr},
+    {"the directory takes no new file: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
+     "EACCES", nullptr},
+    {"no nameless files here: a temporary name", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
+     "EOPNOTSUPP", nullptr},
+    {"in place, disk full at the 6th record", "--in-place-scenario", "write", IN_PLACE, 1, 6, "ENOSPC",
      WRITE_FAILED},
-    {"the new file cannot be made", "--write-scenario", "openat", TEMPORARY, 2, 1, "ENOSPC",
-     "ERROR:  Can't open the file to write."},
+    {"in place, the flush to disk fails", "--in-place-scenario", "fsync", IN_PLACE, 1, 1, "EIO",
+     WRITE_FAILED},
     {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
      "ERROR: Can't open the file to read."},
 };
@@ -263,73 +279,258 @@ TEST_F(DiskFault, InjectedFaults)
         const std::string fault_log = (faulted.string() + ".log");
         const std::string inject = "inject=" + std::string(injection.syscall) +
                                    ":error=" + injection.error + ":when=" + std::to_string(call);
-        run = run_child(faulted, {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject,
-                                  this_program(), injection.scenario, "fault"});
+        run = run_child(faulted,
+                        {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject, this_program(),
+                         injection.scenario, injection.dialog ? "fault" : "got-round"});
         std::string log = file_bytes(fault_log);
         std::smatch failed;
         ASSERT_TRUE(std::regex_search(log, failed,
-                                      std::regex(std::string("\n") + injection.syscall + "\\(.*" +
-                                                 injection.path + ".*INJECTED")))
+                                      std::regex(std::string("(^|\n)") + injection.syscall +
+                                                 "\\(.*" + injection.path + ".*INJECTED")))
             << "the fault missed its call:\n"
             << log;
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find(std::string("dialog: ") + injection.dialog + "\n"),
-                  std::string::npos)
-            << run.output;
+        const std::string dialog = injection.dialog ? injection.dialog : "";
+        EXPECT_NE(run.output.find("dialog: " + dialog + "\n"), std::string::npos) << run.output;
     }
 }
 
-// FNV-1a: enough to tell the old library from the new and from any mixture.
-std::uint64_t checksum(const std::string& bytes)
+// ---- Writes killed at random moments ----
+
+// What a series of kills left: the file as the Write found it, as the Write
+// was to leave it, or neither (torn); files beside it; and how many of the
+// kills came while a Write had a file open to write.
+struct Kills {
+    int old_file = 0, new_file = 0, torn = 0, left_behind = 0, mid_write = 0;
+    int torn_with_copy = 0; // torn, with a copy of the old bytes beside it
+    // Left beside it: the new file, whole, under the second name it has for
+    // a moment before the rename.
+    int whole_under_second_name = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Kills& kills)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char byte : bytes)
-        hash = (hash ^ byte) * 1099511628211ull;
-    return hash;
+    return out << "old " << kills.old_file << ", new " << kills.new_file << ", torn " << kills.torn
+               << " (" << kills.torn_with_copy << " with the old bytes kept)"
+               << ", left behind " << kills.left_behind << " (" << kills.whole_under_second_name
+               << " of them the new file, whole, under its second name), mid-Write "
+               << kills.mid_write;
 }
 
-TEST_F(DiskFault, KilledAtRandomMomentsDuringWrites)
+// Whether the stopped process holds open for writing the library file or a
+// file that a Write makes (nameless, or named after the library file).
+bool writing_a_file(pid_t pid)
 {
-    const std::uint64_t first = checksum(first_crash_library());
-    const std::uint64_t second = checksum(second_crash_library());
+    const fs::path process = "/proc/" + std::to_string(pid);
+    for (const auto& entry : fs::directory_iterator(process / "fd")) {
+        std::error_code error;
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (error || (target.find(LIBRARY_FILE_NAME) == std::string::npos &&
+                      target.find("(deleted)") == std::string::npos))
+            continue;
+        std::string info = file_bytes(process / "fdinfo" / entry.path().filename());
+        std::size_t flags = info.find("flags:");
+        if (flags != std::string::npos &&
+            (std::stoul(info.substr(flags + 6), nullptr, 8) & O_ACCMODE) != O_RDONLY)
+            return true;
+    }
+    return false;
+}
+
+// Starts Writes without end (with `linked`, of a file with a second name)
+// and kills them at a random moment, `rounds` times, each in an empty
+// directory. The moment is caught first with SIGSTOP, so that what the
+// process had open can be seen.
+Kills kill_writes(int rounds, bool linked)
+{
+    const std::string libraries[] = {first_crash_library(), second_crash_library()};
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay_us(0, 30000);
-    int mid_write = 0;
-    const int rounds = 40;
+    Kills kills;
     for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(out), 0);
         pid_t pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
             std::string program = this_program();
-            execl(program.c_str(), program.c_str(), "--write-forever", "x", nullptr);
+            execl(program.c_str(), program.c_str(), "--write-forever", linked ? "linked" : "alone",
+                  nullptr);
             _exit(127);
         }
         close(out[1]);
         char ready[6] = {};
-        ASSERT_EQ(read(out[0], ready, 6), 6);
-        ASSERT_EQ(std::string(ready, 6), "ready\n");
+        EXPECT_EQ(read(out[0], ready, 6), 6);
+        EXPECT_EQ(std::string(ready, 6), "ready\n");
         usleep(useconds_t(delay_us(random)));
+        kill(pid, SIGSTOP);
+        int status = 0;
+        waitpid(pid, &status, WUNTRACED);
+        kills.mid_write += writing_a_file(pid) ? 1 : 0;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        // The last digit says which library the last Write begun was writing.
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, std::size_t(n));
         close(out[0]);
+        const std::string& written = libraries[!said.empty() && said.back() == '2' ? 1 : 0];
+        const std::string& before = libraries[&written == &libraries[0] ? 1 : 0];
 
-        std::uint64_t found = checksum(file_bytes(LIBRARY_FILE_NAME));
-        ASSERT_TRUE(found == first || found == second)
-            << "round " << round << " (seed " << seed << "): the file is neither library";
-        mid_write = int(directory_listing().size()) - 1;
+        const std::string found = file_bytes(LIBRARY_FILE_NAME);
+        std::vector<std::string> beside;
+        for (const std::string& name : directory_listing())
+            if (name != LIBRARY_FILE_NAME && !(linked && name == SECOND_NAME) &&
+                name != "lost+found")
+                beside.push_back(name);
+        if (found == written) {
+            ++kills.new_file;
+        } else if (found == before) {
+            ++kills.old_file;
+        } else {
+            ++kills.torn;
+            for (const std::string& name : beside)
+                if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
+                    file_bytes(name) == before) {
+                    ++kills.torn_with_copy;
+                    break;
+                }
+        }
+        kills.left_behind += int(beside.size());
+        for (const std::string& name : beside)
+            if (name == std::string(LIBRARY_FILE_NAME) + ".new" && file_bytes(name) == written)
+                ++kills.whole_under_second_name;
+        for (const std::string& name : directory_listing())
+            if (name != "lost+found") // ext4's own
+                fs::remove(name);
     }
-    // New files of Writes cut short stay beside the library; none is taken
-    // for it, and the next Write goes through.
-    std::cout << "killed " << rounds << " times; " << mid_write << " of them mid-Write\n";
-    hold_library(second_crash_library());
-    script_keys("y");
-    write_library();
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), second_crash_library());
+    return kills;
+}
+
+// A file system for the kills to happen on, mounted on "disk" in a mount
+// namespace of this process alone, and made the current directory.
+class MountedDisk {
+public:
+    MountedDisk(const fs::path& top) : top_(top) {}
+    ~MountedDisk()
+    {
+        fs::current_path(top_);
+        if (mounted_)
+            umount2("disk", 0);
+        if (!loop_.empty())
+            run_child(".", {"losetup", "-d", loop_});
+    }
+    MountedDisk(const MountedDisk&) = delete;
+    MountedDisk& operator=(const MountedDisk&) = delete;
+
+    // The reason it cannot be had here, or empty once it is mounted.
+    std::string mount_tmpfs()
+    {
+        if (std::string why = make_mount_point(); !why.empty())
+            return why;
+        if (mount("tmpfs", "disk", "tmpfs", 0, "size=16m") != 0)
+            return "tmpfs cannot be mounted here";
+        return enter();
+    }
+    std::string mount_ext4_image()
+    {
+        if (std::string why = make_mount_point(); !why.empty())
+            return why;
+        const std::string image = (top_ / "ext4.img").string();
+        {
+            std::ofstream(image, std::ios::binary).close();
+        }
+        fs::resize_file(image, 32 << 20);
+        if (run_child(".", {"mkfs.ext4", "-q", "-F", image}).status != 0)
+            return "mkfs.ext4 cannot make a file system here";
+        Child attach = run_child(".", {"losetup", "--find", "--show", image});
+        if (attach.status != 0 || attach.output.rfind("/dev/", 0) != 0)
+            return "no loop device here: " + attach.output;
+        loop_ = attach.output.substr(0, attach.output.find('\n'));
+        if (mount(loop_.c_str(), "disk", "ext4", 0, nullptr) != 0)
+            return "the ext4 image cannot be mounted here";
+        return enter();
+    }
+
+private:
+    std::string make_mount_point()
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            return "no mount namespace here";
+        fs::create_directory(top_ / "disk");
+        return "";
+    }
+    std::string enter()
+    {
+        mounted_ = true;
+        fs::current_path(top_ / "disk");
+        return "";
+    }
+    fs::path top_;
+    std::string loop_;
+    bool mounted_ = false;
+};
+
+// Whether the current directory's file system makes nameless files.
+bool nameless_files_here()
+{
+    int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+// Replacing by rename: the file is always one library or the other, whole;
+// where nameless files can be made, nothing is left beside it but, when the
+// kill comes between the new file's two names, that file, whole, under the
+// one the next Write takes again.
+void expect_kills_harmless()
+{
+    Kills kills = kill_writes(100, false);
+    std::cout << "killed 100 times: " << kills << "\n";
+    EXPECT_EQ(kills.torn, 0) << kills;
+    if (nameless_files_here()) {
+        EXPECT_EQ(kills.left_behind, kills.whole_under_second_name) << kills;
+    }
+    EXPECT_GT(kills.mid_write, 0) << "no kill came during a Write: " << kills;
+}
+
+// In the test's own directory, on whatever holds the system's temporary
+// directory: this one needs no mount.
+TEST_F(DiskFault, KilledAtRandomMomentsDuringWrites)
+{
+    expect_kills_harmless();
+}
+
+TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnTmpfs)
+{
+    MountedDisk disk(directory.path());
+    if (std::string why = disk.mount_tmpfs(); !why.empty())
+        GTEST_SKIP() << why;
+    expect_kills_harmless();
+}
+
+TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnExt4)
+{
+    MountedDisk disk(directory.path());
+    if (std::string why = disk.mount_ext4_image(); !why.empty())
+        GTEST_SKIP() << why;
+    expect_kills_harmless();
+}
+
+// Writing in place (the file has a second name): a kill may leave the file
+// part-written, but never without the copy of its old bytes beside it.
+TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
+{
+    Kills kills = kill_writes(100, true);
+    std::cout << "killed 100 times in place: " << kills << "\n";
+    EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
+    EXPECT_GT(kills.mid_write, 0) << kills;
 }
 
 } // namespace

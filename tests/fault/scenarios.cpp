@@ -22,12 +22,15 @@ std::string last_dialog_line()
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-bool only_the_library_file_here()
+// The library file, and its second name in a scenario that gives it one.
+bool only_the_library_file_here(bool linked)
 {
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        entries += entry.path().filename() == LIBRARY_FILE_NAME ? 1 : 100;
-    return entries == 1;
+        entries += entry.path().filename() == LIBRARY_FILE_NAME       ? 1
+                   : linked && entry.path().filename() == SECOND_NAME ? 1
+                                                                      : 100;
+    return entries == (linked ? 2 : 1);
 }
 
 int failures = 0;
@@ -48,23 +51,35 @@ void hold_library(const std::string& bytes)
 }
 
 // Write the old library, then the new one (the Write under test: the fault
-// hits it), then, after a fault, the new one again.
-int write_scenario(bool faulted)
+// hits it), then, after a fault, the new one again. With `linked` the file
+// has a second name before the Write under test, which then goes in place.
+// A fault that the Write gets round (mode got-round) leaves the new library
+// written, without a dialog.
+int write_scenario(const std::string& mode, bool linked)
 {
     hold_library(old_library());
     write_library();
     check(file_bytes(LIBRARY_FILE_NAME) == old_library(), "the old library was written");
+    if (linked)
+        std::filesystem::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
 
     hold_library(new_library());
     reset_terminal();
     script_keys("y ");
     write_library();
-    if (!faulted)
+    if (mode == "dry")
         return failures;
-    std::printf("dialog: %s\n", last_dialog_line().c_str());
+    std::printf("dialog: %s\n", presented_screens().size() > 1 ? last_dialog_line().c_str() : "");
+    check(only_the_library_file_here(linked), "no new file is left beside it");
+    check(!linked || file_bytes(SECOND_NAME) == file_bytes(LIBRARY_FILE_NAME),
+          "both names show one file");
+    if (mode == "got-round") {
+        check(file_bytes(LIBRARY_FILE_NAME) == new_library(), "the new library was written");
+        check(!library_changed, "the Write cleared the change");
+        return failures;
+    }
     check(keys_left() == 0, "the dialog waited for a key");
     check(file_bytes(LIBRARY_FILE_NAME) == old_library(), "the old file is whole");
-    check(only_the_library_file_here(), "no new file is left beside it");
     check(library_bytes() == new_library(), "the library in memory is unchanged");
     check(library_changed, "the library still counts as changed");
 
@@ -78,13 +93,13 @@ int write_scenario(bool faulted)
 }
 
 // Read a file over a library in memory (the Read under test), then again.
-int read_scenario(bool faulted)
+int read_scenario(const std::string& mode)
 {
     write_file(LIBRARY_FILE_NAME, library_on_disk());
     hold_library(old_library());
     script_keys("y ");
     read_library();
-    if (!faulted)
+    if (mode == "dry")
         return failures;
     std::printf("dialog: %s\n", last_dialog_line().c_str());
     check(keys_left() == 0, "the dialog waited for a key");
@@ -99,15 +114,24 @@ int read_scenario(bool faulted)
 }
 
 // Writes the two libraries in turn until killed; says "ready" once the file
-// first holds one of them.
-int write_forever()
+// first holds one of them, then, before each Write, which library it
+// writes: 1 or 2. With `linked` the file has a second name, so that every
+// Write goes in place.
+int write_forever(bool linked)
 {
     for (long round = 0;; ++round) {
-        hold_library(round % 2 ? second_crash_library() : first_crash_library());
+        bool second = round % 2 == 1;
+        hold_library(second ? second_crash_library() : first_crash_library());
         reset_terminal();
         script_keys("y");
+        if (round > 0) {
+            std::fputc(second ? '2' : '1', stdout);
+            std::fflush(stdout);
+        }
         write_library();
         if (round == 0) {
+            if (linked)
+                std::filesystem::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
             std::printf("ready\n");
             std::fflush(stdout);
         }
@@ -142,7 +166,8 @@ bool is_scenario(int argc, char** argv)
     if (argc < 3)
         return false;
     std::string name = argv[1];
-    return name == "--write-scenario" || name == "--read-scenario" || name == "--write-forever";
+    return name == "--write-scenario" || name == "--in-place-scenario" ||
+           name == "--read-scenario" || name == "--write-forever";
 }
 
 int run_scenario(int, char** argv)
@@ -150,10 +175,11 @@ int run_scenario(int, char** argv)
     reset_program();
     set_library_file_name();
     std::string name = argv[1];
-    bool faulted = std::string(argv[2]) == "fault";
-    int status = name == "--write-scenario"  ? write_scenario(faulted)
-                 : name == "--read-scenario" ? read_scenario(faulted)
-                                             : write_forever();
+    std::string mode = argv[2]; // dry, fault, got-round; for --write-forever: linked or not
+    int status = name == "--write-scenario"      ? write_scenario(mode, false)
+                 : name == "--in-place-scenario" ? write_scenario(mode, true)
+                 : name == "--read-scenario"     ? read_scenario(mode)
+                                                 : write_forever(mode == "linked");
     std::printf(status == 0 ? "ok\n" : "not ok\n");
     return status == 0 ? 0 : 1;
 }
