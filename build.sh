@@ -7,14 +7,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_packages=(cmake make g++ pkg-config libncurses-dev)
+run_packages=(cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
 test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
-test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
+test_packages+=(dpkg-dev file man-db lintian desktop-file-utils) # the Debian package, its man pages
 
 install_missing() {
     local missing=()

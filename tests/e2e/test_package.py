@@ -20,13 +20,18 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 
 # Where Debian puts each file, below the install prefix.
 PROGRAM = "bin/quilo"
+CONVERTER = "bin/quilo-convert"
 MAN_PAGE = "share/man/man1/quilo.1.gz"
+CONVERTER_MAN_PAGE = "share/man/man1/quilo-convert.1.gz"
+DESKTOP_ENTRY = "share/applications/quilo.desktop"
 COPYRIGHT = "share/doc/quilo/copyright"
 README = "share/doc/quilo/README.md"
 CHANGELOG = "share/doc/quilo/changelog.gz"
-# The README's pictures go beside it, where its links point.
-PICTURES = {"share/doc/quilo/doc/pictures/%s.png" % name for name in ("menu", "entry-form", "list")}
-EVERY_FILE = {PROGRAM, MAN_PAGE, COPYRIGHT, README, CHANGELOG} | PICTURES
+# The README's pictures go beside it, where the installed README's links point.
+PICTURES = {"share/doc/quilo/pictures/%s.png" % name for name in ("menu", "entry-form", "list")}
+PROGRAMS = {PROGRAM, CONVERTER}
+EVERY_FILE = PROGRAMS | {MAN_PAGE, CONVERTER_MAN_PAGE, DESKTOP_ENTRY, COPYRIGHT, README,
+                         CHANGELOG} | PICTURES
 
 
 def run(*command, cwd=None, env=None):
@@ -63,16 +68,54 @@ class InstalledFileChecks:
         self.assertEqual(header[4:8], b"\0\0\0\0", "the gzip header of %s holds a time" % path)
 
     def check_installed_files(self, prefix):
-        for path in (MAN_PAGE, CHANGELOG):
+        for path in (MAN_PAGE, CONVERTER_MAN_PAGE, CHANGELOG):
             self.check_gzipped_alike_every_time(os.path.join(prefix, path))
         self.check_man_page(os.path.join(prefix, MAN_PAGE))
+        self.check_converter_man_page(os.path.join(prefix, CONVERTER_MAN_PAGE))
+        self.check_desktop_entry(os.path.join(prefix, DESKTOP_ENTRY))
+        self.check_hardened(os.path.join(prefix, PROGRAM))
+        self.check_hardened(os.path.join(prefix, CONVERTER))
+        version = run(os.path.join(prefix, CONVERTER), "--version").stdout
+        self.assertEqual(version, "quilo-convert %s\n" % project_version())
 
-    def check_man_page(self, path):
-
+    def show_man_page(self, path):
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat")
         shown = run("man", "--warnings", "-l", path, env=env)
-        self.assertEqual(shown.stderr, "", "man warns about the page")
-        text = shown.stdout
+        self.assertEqual(shown.stderr, "", "man warns about %s" % path)
+        return shown.stdout
+
+    def check_converter_man_page(self, path):
+        text = self.show_man_page(path)
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "FORMATS", "OPTIONS", "EXIT STATUS",
+                        "EXAMPLES"):
+            self.assertRegex(text, r"(?m)^%s$" % section)
+        for option in ("--force", "--transliterate", "--truncate", "--from", "--to"):
+            self.assertIn(option, text)
+        self.assertIn('"quilo-convert - ', run("lexgrog", path).stdout)
+
+    def check_desktop_entry(self, path):
+        # desktop-file-validate says nothing of a sound entry.
+        self.assertEqual(run("desktop-file-validate", path).stdout, "")
+        with open(path) as entry:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+        self.assertEqual(keys["Terminal"], "true")
+        self.assertEqual(keys["Type"], "Application")
+        # Started from a menu, QUILO's library file is the one in the home folder.
+        self.assertEqual(keys["Exec"], 'sh -c "cd && exec quilo"')
+
+    def check_hardened(self, path):
+        """What Debian's hardening flags leave in a program."""
+        header = run("readelf", "--file-header", "--dynamic", "--symbols", "--wide", path).stdout
+        self.assertRegex(header, r"Type:\s+DYN", "%s is no position-independent executable" % path)
+        self.assertRegex(header, r"\(FLAGS\)\s+BIND_NOW", "%s is not bound at start" % path)
+        self.assertRegex(header, r"\(FLAGS_1\)\s+Flags: NOW PIE", path)
+        self.assertIn("__stack_chk_fail", header, "%s has no stack protector" % path)
+        self.assertRegex(header, r"__\w+_chk@", "%s uses no fortified functions" % path)
+        program = run("readelf", "--program-headers", "--wide", path).stdout
+        self.assertIn("GNU_RELRO", program, "%s has no read-only relocations" % path)
+
+    def check_man_page(self, path):
+        text = self.show_man_page(path)
         self.assertIn("QUILO200.DAT", text)
         self.assertIn("QUILO200.SAV", text)
         # The record layout is a table: tbl must have run, so no request shows.
@@ -91,9 +134,11 @@ class InstalledFileChecks:
 class PackageTest(unittest.TestCase, InstalledFileChecks):
     @classmethod
     def setUpClass(cls):
-        for tool in ("dpkg-deb", "dpkg-shlibdeps", "man", "lexgrog", "tmux"):
+        for tool in ("dpkg-deb", "dpkg-shlibdeps", "man", "lexgrog", "tmux", "lintian",
+                     "desktop-file-validate", "readelf"):
             if not shutil.which(tool):
-                raise AssertionError("%s is missing: apt-get install dpkg-dev file man-db tmux" % tool)
+                raise AssertionError("%s is missing: apt-get install dpkg-dev file man-db tmux "
+                                     "lintian desktop-file-utils binutils" % tool)
         cls.scratch = tempfile.mkdtemp(prefix="quilo-package-")
         run(CPACK, "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
             "-B", cls.scratch, cwd=BUILD)
@@ -136,16 +181,30 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         files = {path[len("./"):] for path, (mode, _) in entries.items() if mode.startswith("-")}
         expected = {"usr/" + path for path in EVERY_FILE}
         self.assertEqual(files, expected)
-        self.assertEqual(entries["./usr/" + PROGRAM], ("-rwxr-xr-x", "root/root"))
-        for path in EVERY_FILE - {PROGRAM}:
+        for path in PROGRAMS:
+            self.assertEqual(entries["./usr/" + path], ("-rwxr-xr-x", "root/root"), path)
+        for path in EVERY_FILE - PROGRAMS:
             self.assertEqual(entries["./usr/" + path], ("-rw-r--r--", "root/root"), path)
         self.assertEqual(files_below(self.root), expected)
 
     def test_copyright_and_readme_are_the_projects(self):
-        for packaged, source in ((COPYRIGHT, "doc/copyright"), (README, "README.md")):
-            with open(os.path.join(self.root, "usr", packaged), "rb") as got, \
-                    open(os.path.join(SOURCE, source), "rb") as want:
-                self.assertEqual(got.read(), want.read(), packaged)
+        def read(*path):
+            with open(os.path.join(*path), "rb") as file:
+                return file.read()
+        self.assertEqual(read(self.root, "usr", COPYRIGHT), read(SOURCE, "doc/copyright"))
+        # The README's pictures lie beside the installed README, not in a doc/ below it.
+        readme = read(SOURCE, "README.md")
+        self.assertIn(b"](doc/pictures/menu.png)", readme)
+        self.assertEqual(read(self.root, "usr", README),
+                         readme.replace(b"](doc/pictures/", b"](pictures/"))
+
+    def test_lintian_has_nothing_to_say(self):
+        # Every tag, the pedantic and experimental ones included, is a failure.
+        done = subprocess.run(["lintian", "-EvIL", "+pedantic", self.deb],
+                              capture_output=True, text=True)
+        tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
+        self.assertEqual(tags, [], "lintian says:\n" + done.stdout)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_man_page_and_changelog(self):
         self.check_installed_files(os.path.join(self.root, "usr"))
