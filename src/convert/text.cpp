@@ -201,8 +201,8 @@ void warn_of_unended_texts(std::span<const CdRecord> records, Report& report)
             first = static_cast<long>(i) + 1;
     }
     if (count > 0)
-        report.warning(first, records_word(count) + " from here on hold a text that fills its "
-                                                    "field without a zero byte: it is written "
-                                                    "whole, one character longer than a library "
-                                                    "file takes back without --truncate");
+        report.warning(first, records_word(count) +
+                                  " (this one the first) hold a text that fills its field "
+                                  "without a zero byte: it is written whole, one character "
+                                  "longer than the way back takes without --truncate");
 }
