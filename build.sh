@@ -73,6 +73,10 @@ test)
     corpus=$(mktemp -d) && head -c $((4097 * 128)) /dev/urandom >"$corpus/4097-records"
     "$root/build/fuzz/fuzz/library_fuzz" -max_total_time=60 -max_len=540000 -timeout=20 \
         -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/corpus" && rm -rf "$corpus"
+    # quilo-convert's CSV and JSON readers, for a short while, from their seeds.
+    corpus=$(mktemp -d) && "$root/build/fuzz/fuzz/convert_fuzz" -max_total_time=15 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/convert_corpus" &&
+        rm -rf "$corpus"
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;

@@ -62,7 +62,8 @@ CdRecord record_of(std::string_view artist, std::string_view title, std::string_
 
 bool same_bytes(const std::vector<CdRecord>& a, const std::vector<CdRecord>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * RECORD_SIZE) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * RECORD_SIZE) == 0);
 }
 
 // ---- CSV ----
@@ -375,11 +376,14 @@ TEST(JsonRead, BrokenJsonIsPlacedByItsLine)
         {"[\n{\"artist\":\"A\"},\n{\"artist\":\"B\"\n]", "in.json:4: broken JSON: "},
         {"[\n\n{\"artist\":\"\xC3\"}]", "in.json:3: broken JSON: "},
         {"[1] 2", "in.json:1: broken JSON: "},
+        // Too large for any number: the parser knows no place for it.
+        {"[{\"discs\":1e999}]", "in.json: broken JSON: number overflow"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.json");
         entries_of_json(c.json, report);
         ASSERT_EQ(report.errors.size(), 1u) << c.json;
+        EXPECT_EQ(report.errors[0].find("[json."), std::string::npos) << report.errors[0];
         EXPECT_EQ(report.errors[0].substr(0, std::strlen(c.start)), c.start) << report.errors[0];
         for (unsigned char byte : report.errors[0])
             EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << report.errors[0];
@@ -530,7 +534,8 @@ TEST(DatRead, WholeRecordsOnlyAtMost4096WithAWarning)
         EXPECT_EQ(joined(report.warnings), c.warnings) << c.bytes;
         EXPECT_TRUE(report.errors.empty());
         ASSERT_EQ(records.size(), c.records);
-        EXPECT_EQ(std::memcmp(records.data(), bytes.data(), c.records * RECORD_SIZE), 0);
+        EXPECT_TRUE(c.records == 0 ||
+                    std::memcmp(records.data(), bytes.data(), c.records * RECORD_SIZE) == 0);
     }
 }
 

@@ -50,11 +50,14 @@ long line_of_byte(std::string_view text, std::size_t byte)
 
 // The parser's own words without its prefix, "[json.exception.parse_error.101]
 // parse error at line 1, column 2: ", which would name the place twice.
-std::string parse_fault(const json::parse_error& fault)
+// (A fault without a place has "[json.exception.out_of_range.406] " only.)
+std::string parse_fault(const json::exception& fault)
 {
     std::string_view what = fault.what();
-    std::size_t colon = what.find(": ");
-    return printable(colon == std::string_view::npos ? what : what.substr(colon + 2));
+    std::size_t prefix = what.find(": ");
+    if (prefix == std::string_view::npos)
+        prefix = what.find("] ");
+    return printable(prefix == std::string_view::npos ? what : what.substr(prefix + 2));
 }
 
 } // namespace
@@ -67,6 +70,10 @@ std::vector<Entry> entries_of_json(std::string_view text, Report& report)
         library = json::parse(text);
     } catch (const json::parse_error& fault) {
         report.error(line_of_byte(text, fault.byte), "broken JSON: " + parse_fault(fault));
+        return entries;
+    } catch (const json::exception& fault) {
+        // A number too large for any type: the parser does not say where.
+        report.error("broken JSON: " + parse_fault(fault));
         return entries;
     }
     if (!library.is_array()) {

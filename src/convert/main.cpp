@@ -197,7 +197,7 @@ void write_output(const Options& options, const std::string& target, Format to,
         text = csv_of_records(records);
     else if (to == Format::json)
         text = json_of_records(records);
-    else if (options.output == "-")
+    else if (options.output == "-" && !records.empty())
         text.assign(reinterpret_cast<const char*>(records.data()), records.size() * RECORD_SIZE);
 
     if (options.output == "-") {
