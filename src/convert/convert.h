@@ -20,6 +20,7 @@ struct Report {
 
     std::string input; // the input's name, as the messages give it
     std::vector<std::string> errors;
+    std::vector<long> error_lines; // the line of each error; 0 for the input as a whole
     std::vector<std::string> warnings;
 
     void error(long line, std::string_view what);
@@ -27,6 +28,8 @@ struct Report {
     void warning(long line, std::string_view what);
     void warning(std::string_view what);
     bool full() const { return errors.size() >= MAX_ERRORS; }
+    // The errors by their line, those of one line in the order found.
+    std::vector<std::string> errors_by_line() const;
 };
 
 // A name or text for the terminal: control codes, and bytes that are no

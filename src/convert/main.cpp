@@ -184,8 +184,8 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
     std::vector<Entry> entries = from == Format::csv    ? entries_of_csv(*bytes, report)
                                  : from == Format::json ? entries_of_json(*bytes, report)
                                                         : entries_of_discogs(*bytes, report);
-    if (!report.errors.empty())
-        return records;
+    // The texts are checked even after other faults, so that one run tells
+    // them all (up to the limit), in the order of the input.
     return records_of_entries(entries, options.fitting, report);
 }
 
@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     report.input = printable(options.input == "-" ? "standard input" : options.input);
     std::vector<CdRecord> records = read_input(options, from, to, report);
     if (!report.errors.empty()) {
-        for (const std::string& error : report.errors)
+        for (const std::string& error : report.errors_by_line())
             std::fprintf(stderr, "quilo-convert: %s\n", error.c_str());
         return 1;
     }
