@@ -5,7 +5,11 @@
 include(CheckPIESupported)
 check_pie_supported()
 
-find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(NOT DPKG_BUILDFLAGS)
+    message(FATAL_ERROR "dpkg-buildflags, which gives Debian's hardening flags, is missing: "
+        "apt-get install dpkg-dev, or configure with -DQUILO_HARDEN=OFF")
+endif()
 function(quilo_buildflags kind result)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
