@@ -51,9 +51,19 @@ def files_below(root):
     return found
 
 
-def project_version():
+def cached(name):
     with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        return re.search(r"^CMAKE_PROJECT_VERSION:\w+=(.*)$", cache.read(), re.M).group(1)
+        return re.search(r"^%s:\w+=(.*)$" % name, cache.read(), re.M).group(1)
+
+
+def project_version():
+    return cached("CMAKE_PROJECT_VERSION")
+
+
+# A Debug, sanitizer or fuzzing build is not what a package is made of: it
+# keeps its own flags, so the hardening (and lintian's word on it) is looked
+# for only in the build that is packaged.
+HARDENED = cached("QUILO_HARDENED") == "ON"
 
 
 class InstalledFileChecks:
@@ -73,8 +83,9 @@ class InstalledFileChecks:
         self.check_man_page(os.path.join(prefix, MAN_PAGE))
         self.check_converter_man_page(os.path.join(prefix, CONVERTER_MAN_PAGE))
         self.check_desktop_entry(os.path.join(prefix, DESKTOP_ENTRY))
-        self.check_hardened(os.path.join(prefix, PROGRAM))
-        self.check_hardened(os.path.join(prefix, CONVERTER))
+        if HARDENED:
+            self.check_hardened(os.path.join(prefix, PROGRAM))
+            self.check_hardened(os.path.join(prefix, CONVERTER))
         version = run(os.path.join(prefix, CONVERTER), "--version").stdout
         self.assertEqual(version, "quilo-convert %s\n" % project_version())
 
@@ -105,14 +116,15 @@ class InstalledFileChecks:
 
     def check_hardened(self, path):
         """What Debian's hardening flags leave in a program."""
-        header = run("readelf", "--file-header", "--dynamic", "--symbols", "--wide", path).stdout
-        self.assertRegex(header, r"Type:\s+DYN", "%s is no position-independent executable" % path)
-        self.assertRegex(header, r"\(FLAGS\)\s+BIND_NOW", "%s is not bound at start" % path)
-        self.assertRegex(header, r"\(FLAGS_1\)\s+Flags: NOW PIE", path)
-        self.assertIn("__stack_chk_fail", header, "%s has no stack protector" % path)
-        self.assertRegex(header, r"__\w+_chk@", "%s uses no fortified functions" % path)
-        program = run("readelf", "--program-headers", "--wide", path).stdout
-        self.assertIn("GNU_RELRO", program, "%s has no read-only relocations" % path)
+        elf = run("readelf", "--file-header", "--program-headers", "--dynamic", "--dyn-syms",
+                  "--wide", path).stdout
+        for pattern, missing in ((r"Type:\s+DYN", "is no position-independent executable"),
+                                 (r"\(FLAGS\)\s+BIND_NOW", "is not bound at start"),
+                                 (r"\(FLAGS_1\)\s+Flags: NOW PIE", "is not bound at start"),
+                                 (r"\bGNU_RELRO\b", "has no read-only relocations"),
+                                 (r"\b__stack_chk_fail@", "has no stack protector"),
+                                 (r"\b__\w+_chk@", "uses no fortified functions")):
+            self.assertTrue(re.search(pattern, elf), "%s %s" % (path, missing))
 
     def check_man_page(self, path):
         text = self.show_man_page(path)
@@ -198,6 +210,7 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         self.assertEqual(read(self.root, "usr", README),
                          readme.replace(b"](doc/pictures/", b"](pictures/"))
 
+    @unittest.skipUnless(HARDENED, "a Debug, sanitizer or fuzzing build is never packaged")
     def test_lintian_has_nothing_to_say(self):
         # Every tag, the pedantic and experimental ones included, is a failure.
         done = subprocess.run(["lintian", "-EvIL", "+pedantic", self.deb],
