@@ -67,6 +67,23 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.directory)),
                          ["in.CSV", "in.Dat", "in.csv", "in.dat", "in.json"])
 
+    def test_a_full_library_goes_to_csv_and_json_and_back_byte_for_byte(self):
+        # 4096 records, their texts of every length holding every byte from 1 to 255.
+        library, byte = bytearray(), 0
+        for number in range(4096):
+            texts = []
+            for size, length in ((51, number % 51), (51, number * 7 % 51), (22, number * 3 % 22)):
+                text = bytes((byte + i) % 255 + 1 for i in range(length))
+                byte += length
+                texts.append(text)
+            library += record(*texts, discs=number * 17 % 65536, reserved=65535 - number)
+        self.put("library.dat", bytes(library))
+        for middle in ("library.csv", "library.json"):
+            with self.subTest(middle=middle):
+                self.assert_converts("library.dat", middle)
+                self.assert_converts("--force", middle, "back.dat")
+                self.assertEqual(self.get("back.dat"), bytes(library))
+
     def test_standard_input_and_output_with_their_options(self):
         self.assertEqual(self.assert_converts("--from", "csv", "--to", "json", "-", "-", stdin=CSV),
                          JSON)
