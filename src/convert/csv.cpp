@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -144,26 +145,28 @@ std::string lower_case(std::string_view name)
     return lower;
 }
 
-// The column of each name the header holds, names in any case.
-using Columns = std::map<std::string, std::size_t>;
+// The column of each name the header holds, names in any case, and the
+// names it holds more than once.
+struct Columns {
+    std::map<std::string, std::size_t> at;
+    std::set<std::string> repeated;
+};
 
-bool columns_of_header(const CsvRow& header, Columns& columns, Report& report)
+Columns columns_of_header(const CsvRow& header)
 {
-    bool fine = true;
+    Columns columns;
     for (std::size_t column = 0; column < header.fields.size(); ++column) {
         std::string name = lower_case(header.fields[column]);
-        if (!columns.emplace(name, column).second) {
-            report.error(header.line, "the header names the column " + printable(name) + " twice");
-            fine = false;
-        }
+        if (!columns.at.emplace(name, column).second)
+            columns.repeated.insert(name);
     }
-    return fine;
+    return columns;
 }
 
 std::optional<std::size_t> column(const Columns& columns, const std::string& name)
 {
-    auto found = columns.find(name);
-    return found == columns.end() ? std::nullopt : std::optional(found->second);
+    auto found = columns.at.find(name);
+    return found == columns.at.end() ? std::nullopt : std::optional(found->second);
 }
 
 std::string cell(const CsvRow& row, std::optional<std::size_t> at)
@@ -172,10 +175,12 @@ std::string cell(const CsvRow& row, std::optional<std::size_t> at)
 }
 
 // The rows after the header, each with as many fields as the header, at
-// most MAX_RECORDS of them; `make` turns one into an entry.
+// most MAX_RECORDS of them; `make` turns one into an entry. The header must
+// name the `required` columns, and name each column taken only once.
 template <typename Make>
 std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
-                                   std::initializer_list<const char*> required, Make make)
+                                   std::initializer_list<const char*> required,
+                                   std::initializer_list<const char*> taken, Make make)
 {
     std::vector<CsvRow> rows = read_csv_rows(text, report);
     std::vector<Entry> entries;
@@ -184,11 +189,18 @@ std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
             report.error(1, "there is no header line");
         return entries;
     }
-    Columns columns;
-    bool fine = columns_of_header(rows[0], columns, report);
+    Columns columns = columns_of_header(rows[0]);
+    bool fine = true;
     for (const char* name : required) {
         if (!column(columns, lower_case(name))) {
             report.error(rows[0].line, std::string("the header names no ") + name + " column");
+            fine = false;
+        }
+    }
+    for (const char* name : taken) {
+        if (columns.repeated.contains(lower_case(name))) {
+            report.error(rows[0].line,
+                         std::string("the header names the column ") + name + " more than once");
             fine = false;
         }
     }
@@ -242,21 +254,21 @@ void append_field(std::string& line, std::string_view field)
 
 std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
 {
-    return entries_of_rows(text, report, {"artist", "title"},
-                           [&](const CsvRow& row, const Columns& columns, Entry& e) {
-                               e.artist = cell(row, column(columns, "artist"));
-                               e.title = cell(row, column(columns, "title"));
-                               e.label = cell(row, column(columns, "label"));
-                               take_count(row, column(columns, "discs"), "discs", e.discs, report);
-                               take_count(row, column(columns, "reserved"), "reserved", e.reserved,
-                                          report);
-                           });
+    return entries_of_rows(
+        text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
+        [&](const CsvRow& row, const Columns& columns, Entry& e) {
+            e.artist = cell(row, column(columns, "artist"));
+            e.title = cell(row, column(columns, "title"));
+            e.label = cell(row, column(columns, "label"));
+            take_count(row, column(columns, "discs"), "discs", e.discs, report);
+            take_count(row, column(columns, "reserved"), "reserved", e.reserved, report);
+        });
 }
 
 std::vector<Entry> entries_of_discogs(std::string_view text, Report& report)
 {
     return entries_of_rows(
-        text, report, {"Artist", "Title"},
+        text, report, {"Artist", "Title"}, {"Artist", "Title", "Label", "Format"},
         [&](const CsvRow& row, const Columns& columns, Entry& e) {
             e.artist = without_namesake_numbers(cell(row, column(columns, "artist")));
             e.title = cell(row, column(columns, "title"));
