@@ -173,7 +173,8 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
 {
     std::optional<std::string> bytes = read_whole_input(options.input);
     if (!bytes)
-        fail(options.input, std::string("can't read it: ") + std::strerror(errno));
+        fail(options.input == "-" ? "standard input" : options.input,
+             std::string("can't read it: ") + std::strerror(errno));
     std::vector<CdRecord> records;
     if (from == Format::dat) {
         records = records_of_dat(*bytes, report);
@@ -219,7 +220,7 @@ void write_output(const Options& options, const std::string& target, Format to,
              "can't make a new file beside it: " + std::string(std::strerror(errno)));
     if (outcome == Replacement::not_written)
         fail(options.output,
-             "can't write it: " + std::string(std::strerror(errno)) + "; it is left as it was");
+             "can't write it: " + std::string(std::strerror(errno)) + "; nothing is written");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 """quilo-convert as a user runs it: its command line, its files, standard
 input and output, its messages and its exit status."""
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -44,9 +45,9 @@ class ConvertCommandLineTest(unittest.TestCase):
         with open(self.path(name), "rb") as file:
             return file.read()
 
-    def run_convert(self, *arguments, stdin=b""):
+    def run_convert(self, *arguments, stdin=b"", preexec_fn=None):
         return subprocess.run([CONVERT, *arguments], cwd=self.directory, input=stdin,
-                              capture_output=True)
+                              capture_output=True, preexec_fn=preexec_fn)
 
     def assert_converts(self, *arguments, stdin=b""):
         done = self.run_convert(*arguments, stdin=stdin)
@@ -202,6 +203,20 @@ class ConvertCommandLineTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(done.stderr.decode(), message)
         self.assertEqual(os.listdir(self.directory), ["in.csv"])
+
+    def test_a_full_disk_leaves_the_old_output_whole(self):
+        def no_room():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+        self.put("in.csv", CSV)
+        for target in ("out.dat", "out.json"):
+            with self.subTest(target=target):
+                self.put(target, b"old")
+                done = self.run_convert("--force", "in.csv", target, preexec_fn=no_room)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quilo-convert: %s: can't write it: File "
+                                                       "too large; nothing is written\n" % target)
+                self.assertEqual(self.get(target), b"old")
+        self.assertEqual(sorted(os.listdir(self.directory)), ["in.csv", "out.dat", "out.json"])
 
     def test_a_wrong_command_line_ends_with_status_2(self):
         self.put("in.csv", CSV)
