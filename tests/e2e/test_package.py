@@ -4,6 +4,7 @@ Both are made from the build tree this test belongs to, into scratch folders.
 """
 import os
 import re
+import shlex
 import shutil
 import stat
 import subprocess
@@ -229,6 +230,33 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         try:
             with Quilo() as quilo:
                 quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
+        finally:
+            quilo_tmux.QUILO = built
+
+
+    def test_desktop_entry_opens_quilo_in_the_home_folder(self):
+        # The entry's command, as a desktop would start it: from elsewhere,
+        # with the packaged programs on PATH and a library in the home folder.
+        with open(os.path.join(self.root, "usr", DESKTOP_ENTRY)) as entry:
+            command = next(line.split("=", 1)[1].strip() for line in entry
+                           if line.startswith("Exec="))
+        home = tempfile.mkdtemp(prefix="quilo-home-", dir=self.scratch)
+        with open(os.path.join(home, "QUILO200.DAT"), "wb") as library:
+            library.write(bytes(128) * 2)
+        launcher = os.path.join(self.scratch, "launch")
+        with open(launcher, "w") as script:
+            script.write("#!/bin/sh\nexec %s\n" % " ".join(map(shlex.quote, shlex.split(command))))
+        os.chmod(launcher, 0o755)
+        built = quilo_tmux.QUILO
+        quilo_tmux.QUILO = launcher
+        path = os.path.join(self.root, "usr", "bin") + os.pathsep + os.environ["PATH"]
+        try:
+            with Quilo(cwd=self.scratch, env={"HOME": home, "PATH": path}) as quilo:
+                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.send("r")
+                quilo.wait_for("2 records in the library")
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
         finally:
