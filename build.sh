@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev)
+run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev dpkg-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
@@ -15,7 +15,7 @@ test_packages+=(clang-format) # the layout of the code
 test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(cups-filters poppler-utils) # its text filter, and reading back the sheets
-test_packages+=(dpkg-dev file man-db) # the Debian package and its man page
+test_packages+=(dpkg-dev file man-db lintian desktop-file-utils) # the Debian package, its man pages
 
 install_missing() {
     local missing=()
@@ -74,6 +74,10 @@ test)
     corpus=$(mktemp -d) && head -c $((4097 * 128)) /dev/urandom >"$corpus/4097-records"
     "$root/build/fuzz/fuzz/library_fuzz" -max_total_time=60 -max_len=540000 -timeout=20 \
         -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/corpus" && rm -rf "$corpus"
+    # quilo-convert's CSV and JSON readers, for a short while, from their seeds.
+    corpus=$(mktemp -d) && "$root/build/fuzz/fuzz/convert_fuzz" -max_total_time=15 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/convert_corpus" &&
+        rm -rf "$corpus"
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;

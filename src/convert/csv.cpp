@@ -1,0 +1,293 @@
+// The library as CSV (RFC 4180): a header line, then one line per record.
+//
+// The reader is our own rather than libcsv: every record and every fault
+// must be named by its line, libcsv tells neither where a record starts nor
+// where the file broke, and it trims blanks around unquoted fields, which
+// would lose the blanks of a text.
+#include "convert/convert.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A reader of one CSV text that knows the line it is on.
+struct CsvReader {
+    std::string_view text;
+    std::size_t at = 0;
+    long line = 1;
+
+    bool at_end() const { return at >= text.size(); }
+    char peek() const { return text[at]; }
+    // The line ends CRLF or LF; a lone CR belongs to the field.
+    bool at_line_end() const
+    {
+        return !at_end() && (peek() == '\n' || text.substr(at, 2) == "\r\n");
+    }
+    void skip_line_end()
+    {
+        at += peek() == '\r' ? 2 : 1;
+        ++line;
+    }
+};
+
+// A quoted field, from its opening quote: false when it never closes or
+// goes on after its closing quote.
+bool read_quoted(CsvReader& csv, std::string& field, Report& report)
+{
+    long start = csv.line;
+    ++csv.at;
+    for (;;) {
+        if (csv.at_end()) {
+            report.error(start, "a quoted field never ends");
+            return false;
+        }
+        char c = csv.peek();
+        ++csv.at;
+        if (c == '"') {
+            if (csv.at_end() || csv.peek() != '"')
+                break;
+            ++csv.at; // a doubled quote is one quote
+        } else if (c == '\n') {
+            ++csv.line;
+        }
+        field += c;
+    }
+    if (!csv.at_end() && csv.peek() != ',' && !csv.at_line_end()) {
+        report.error(csv.line, "a quoted field goes on after its closing quote");
+        return false;
+    }
+    return true;
+}
+
+bool read_unquoted(CsvReader& csv, std::string& field, Report& report)
+{
+    while (!csv.at_end() && csv.peek() != ',' && !csv.at_line_end()) {
+        if (csv.peek() == '"') {
+            report.error(csv.line, "a quote inside a field that is not quoted");
+            return false;
+        }
+        field += csv.peek();
+        ++csv.at;
+    }
+    return true;
+}
+
+// One row, up to and past its line end; false where the file breaks. A
+// blank row is an empty line, which holds no record.
+bool read_row(CsvReader& csv, CsvRow& row, bool& blank, Report& report)
+{
+    row.line = csv.line;
+    bool first_quoted = !csv.at_end() && csv.peek() == '"';
+    for (;;) {
+        std::string field;
+        bool quoted = !csv.at_end() && csv.peek() == '"';
+        if (!(quoted ? read_quoted(csv, field, report) : read_unquoted(csv, field, report)))
+            return false;
+        row.fields.push_back(std::move(field));
+        if (csv.at_end())
+            break;
+        if (csv.at_line_end()) {
+            csv.skip_line_end();
+            break;
+        }
+        ++csv.at; // the comma
+    }
+    blank = !first_quoted && row.fields.size() == 1 && row.fields[0].empty();
+    return true;
+}
+
+} // namespace
+
+std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report)
+{
+    CsvReader csv{text};
+    if (text.starts_with(BYTE_ORDER_MARK))
+        csv.at = BYTE_ORDER_MARK.size();
+    std::vector<CsvRow> rows;
+    while (!csv.at_end()) {
+        CsvRow row;
+        bool blank = false;
+        if (!read_row(csv, row, blank, report))
+            break;
+        if (!blank)
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool parse_count(std::string_view text, std::uint16_t& number)
+{
+    if (text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    unsigned long value = 0;
+    for (char c : text)
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535)
+        return false;
+    number = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+namespace {
+
+std::string lower_case(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The column of each name the header holds, names in any case, and the
+// names it holds more than once.
+struct Columns {
+    std::map<std::string, std::size_t> at;
+    std::set<std::string> repeated;
+};
+
+Columns columns_of_header(const CsvRow& header)
+{
+    Columns columns;
+    for (std::size_t column = 0; column < header.fields.size(); ++column) {
+        std::string name = lower_case(header.fields[column]);
+        if (!columns.at.emplace(name, column).second)
+            columns.repeated.insert(name);
+    }
+    return columns;
+}
+
+std::optional<std::size_t> column(const Columns& columns, const std::string& name)
+{
+    auto found = columns.at.find(name);
+    return found == columns.at.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string cell(const CsvRow& row, std::optional<std::size_t> at)
+{
+    return at ? row.fields[*at] : std::string();
+}
+
+// The rows after the header, each with as many fields as the header, at
+// most MAX_RECORDS of them; `make` turns one into an entry. The header must
+// name the `required` columns, and name each column taken only once.
+template <typename Make>
+std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
+                                   std::initializer_list<const char*> required,
+                                   std::initializer_list<const char*> taken, Make make)
+{
+    std::vector<CsvRow> rows = read_csv_rows(text, report);
+    std::vector<Entry> entries;
+    if (rows.empty()) {
+        if (report.errors.empty())
+            report.error(1, "there is no header line");
+        return entries;
+    }
+    Columns columns = columns_of_header(rows[0]);
+    bool fine = true;
+    for (const char* name : required) {
+        if (!column(columns, lower_case(name))) {
+            report.error(rows[0].line, std::string("the header names no ") + name + " column");
+            fine = false;
+        }
+    }
+    for (const char* name : taken) {
+        if (columns.repeated.contains(lower_case(name))) {
+            report.error(rows[0].line,
+                         std::string("the header names the column ") + name + " more than once");
+            fine = false;
+        }
+    }
+    if (!fine)
+        return entries;
+    for (std::size_t i = 1; i < rows.size() && !report.full(); ++i) {
+        const CsvRow& row = rows[i];
+        if (entries.size() == MAX_RECORDS) {
+            report.error(row.line, "more than 4096 records");
+            break;
+        }
+        if (row.fields.size() != rows[0].fields.size()) {
+            report.error(row.line, std::to_string(row.fields.size()) +
+                                       " fields where the header has " +
+                                       std::to_string(rows[0].fields.size()));
+            continue;
+        }
+        Entry entry;
+        entry.line = row.line;
+        make(row, columns, entry);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void take_count(const CsvRow& row, std::optional<std::size_t> at, const char* name,
+                std::uint16_t& number, Report& report)
+{
+    if (!parse_count(cell(row, at), number))
+        report.error(row.line, std::string("the ") + name + " is no whole number from 0 to 65535");
+}
+
+// A field as RFC 4180 writes it: quoted where it holds a comma, a quote or
+// a line end.
+void append_field(std::string& line, std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+} // namespace
+
+std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
+{
+    return entries_of_rows(
+        text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
+        [&](const CsvRow& row, const Columns& columns, Entry& e) {
+            e.artist = cell(row, column(columns, "artist"));
+            e.title = cell(row, column(columns, "title"));
+            e.label = cell(row, column(columns, "label"));
+            take_count(row, column(columns, "discs"), "discs", e.discs, report);
+            take_count(row, column(columns, "reserved"), "reserved", e.reserved, report);
+        });
+}
+
+std::vector<Entry> entries_of_discogs(std::string_view text, Report& report)
+{
+    return entries_of_rows(
+        text, report, {"Artist", "Title"}, {"Artist", "Title", "Label", "Format"},
+        [&](const CsvRow& row, const Columns& columns, Entry& e) {
+            e.artist = without_namesake_numbers(cell(row, column(columns, "artist")));
+            e.title = cell(row, column(columns, "title"));
+            e.label = without_namesake_numbers(cell(row, column(columns, "label")));
+            if (!discs_of_format(cell(row, column(columns, "format")), e.discs))
+                report.error(row.line, "the format counts more than 65535 discs");
+        });
+}
+
+std::string csv_of_records(std::span<const CdRecord> records)
+{
+    std::string csv = "artist,title,label,discs,reserved\r\n";
+    for (const CdRecord& record : records) {
+        append_field(csv, utf8_text(record.artist));
+        csv += ',';
+        append_field(csv, utf8_text(record.title));
+        csv += ',';
+        append_field(csv, utf8_text(record.label));
+        csv += ',' + std::to_string(record.discs) + ',' + std::to_string(record.reserved) + "\r\n";
+    }
+    return csv;
+}

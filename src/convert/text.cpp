@@ -1,0 +1,226 @@
+// Texts between UTF-8 and code page 437, by the screen's own table, and the
+// messages that tell what did not fit.
+#include "convert/convert.h"
+#include "store/cp437.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <iconv.h>
+
+void Report::error(long line, std::string_view what)
+{
+    if (full())
+        return;
+    errors.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
+    error_lines.push_back(line);
+}
+
+void Report::error(std::string_view what)
+{
+    if (full())
+        return;
+    errors.push_back(input + ": " + std::string(what));
+    error_lines.push_back(0);
+}
+
+std::vector<std::string> Report::errors_by_line() const
+{
+    std::vector<std::size_t> order(errors.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return error_lines[a] < error_lines[b]; });
+    std::vector<std::string> sorted;
+    for (std::size_t i : order)
+        sorted.push_back(errors[i]);
+    return sorted;
+}
+
+void Report::warning(long line, std::string_view what)
+{
+    warnings.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
+}
+
+void Report::warning(std::string_view what)
+{
+    warnings.push_back(input + ": " + std::string(what));
+}
+
+bool decode_utf8(std::string_view text, std::u32string& characters)
+{
+    characters.clear();
+    if (text.empty())
+        return true;
+    // glibc's decoder turns away overlong forms, surrogates and stray bytes.
+    static iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
+    if (decoder == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    std::string wide(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    char* out = wide.data();
+    std::size_t out_left = wide.size();
+    if (iconv(decoder, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
+        return false;
+    for (std::size_t at = 0; at + 4 <= wide.size() - out_left; at += 4) {
+        char32_t character;
+        std::memcpy(&character, wide.data() + at, 4);
+        characters.push_back(character);
+    }
+    return true;
+}
+
+void append_utf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf8_of_cp437(std::string_view bytes)
+{
+    std::string text;
+    for (unsigned char byte : bytes)
+        append_utf8(text, CP437_GLYPHS[byte]);
+    return text;
+}
+
+std::string printable(std::string_view text)
+{
+    std::u32string characters;
+    std::string shown;
+    if (!decode_utf8(text, characters)) {
+        for (unsigned char byte : text)
+            shown += byte < 0x20 || byte >= 0x7F ? '?' : static_cast<char>(byte);
+        return shown;
+    }
+    for (char32_t c : characters) {
+        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        append_utf8(shown, control ? U'?' : c);
+    }
+    return shown;
+}
+
+namespace {
+
+std::string character_name(char32_t character)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name;
+}
+
+// How one text of one entry was brought into its field.
+struct Mending {
+    bool cut = false;
+    bool transliterated = false;
+};
+
+// The text in code page 437 into `field` (already zero bytes), or an error.
+template <std::size_t N>
+void fill_field(char (&field)[N], const char* name, const Entry& entry, std::string_view text,
+                Fitting fitting, Mending& mending, Report& report)
+{
+    std::u32string characters;
+    if (!decode_utf8(text, characters)) {
+        report.error(entry.line, std::string("the ") + name + " is no UTF-8 text");
+        return;
+    }
+    std::string bytes;
+    for (char32_t character : characters) {
+        int byte = cp437_byte(character);
+        if (byte > 0) {
+            bytes += static_cast<char>(byte);
+            continue;
+        }
+        if (!fitting.transliterate) {
+            report.error(entry.line, std::string("the ") + name + " holds " +
+                                         character_name(character) +
+                                         ", a character that code page 437 lacks");
+            return;
+        }
+        // As on the entry form: the plain equivalent, or nothing where there is none.
+        bytes += cp437_equivalent(character);
+        mending.transliterated = true;
+    }
+    constexpr std::size_t longest = N - 1; // the zero byte stays inside the field
+    if (bytes.size() > longest) {
+        if (!fitting.truncate) {
+            report.error(entry.line,
+                         std::string("the ") + name + " is " + std::to_string(bytes.size()) +
+                             " characters long; at most " + std::to_string(longest) + " fit");
+            return;
+        }
+        bytes.resize(longest);
+        mending.cut = true;
+    }
+    std::memcpy(field, bytes.data(), bytes.size());
+}
+
+std::string records_word(long count)
+{
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+} // namespace
+
+std::vector<CdRecord> records_of_entries(const std::vector<Entry>& entries, Fitting fitting,
+                                         Report& report)
+{
+    std::vector<CdRecord> records;
+    records.reserve(entries.size());
+    long cut = 0, transliterated = 0;
+    for (const Entry& entry : entries) {
+        CdRecord record{};
+        Mending mending;
+        fill_field(record.artist, "artist", entry, entry.artist, fitting, mending, report);
+        fill_field(record.title, "title", entry, entry.title, fitting, mending, report);
+        fill_field(record.label, "label", entry, entry.label, fitting, mending, report);
+        record.discs = entry.discs;
+        record.reserved = entry.reserved;
+        records.push_back(record);
+        cut += mending.cut;
+        transliterated += mending.transliterated;
+    }
+    if (transliterated > 0)
+        report.warning("characters that code page 437 lacks were written as the nearest it has "
+                       "(or left out, where it has none) in " +
+                       records_word(transliterated));
+    if (cut > 0)
+        report.warning("texts too long for their fields were cut to fit in " + records_word(cut));
+    return records;
+}
+
+void warn_of_unended_texts(std::span<const CdRecord> records, Report& report)
+{
+    long count = 0, first = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CdRecord& record = records[i];
+        bool unended = field_text(record.artist).size() == sizeof record.artist ||
+                       field_text(record.title).size() == sizeof record.title ||
+                       field_text(record.label).size() == sizeof record.label;
+        if (unended && count++ == 0)
+            first = static_cast<long>(i) + 1;
+    }
+    if (count > 0)
+        report.warning(first, records_word(count) +
+                                  " (this one the first) hold a text that fills its field "
+                                  "without a zero byte: it is written whole, one character "
+                                  "longer than the way back takes without --truncate");
+}

@@ -1,0 +1,632 @@
+// quilo-convert's readers and writers, on small texts and on a full library.
+#include "convert/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+Report report_for(const char* input)
+{
+    Report report;
+    report.input = input;
+    return report;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// An entry as the tests write it: its line and texts, then the numbers.
+struct Expected {
+    long line;
+    const char* artist;
+    const char* title;
+    const char* label;
+    std::uint16_t discs, reserved;
+};
+
+void expect_entries(const std::vector<Entry>& got, const std::vector<Expected>& want,
+                    const std::string& why)
+{
+    ASSERT_EQ(got.size(), want.size()) << why;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].line, want[i].line) << why << " entry " << i;
+        EXPECT_EQ(got[i].artist, want[i].artist) << why << " entry " << i;
+        EXPECT_EQ(got[i].title, want[i].title) << why << " entry " << i;
+        EXPECT_EQ(got[i].label, want[i].label) << why << " entry " << i;
+        EXPECT_EQ(got[i].discs, want[i].discs) << why << " entry " << i;
+        EXPECT_EQ(got[i].reserved, want[i].reserved) << why << " entry " << i;
+    }
+}
+
+CdRecord record_of(std::string_view artist, std::string_view title, std::string_view label,
+                   std::uint16_t discs, std::uint16_t reserved = 0)
+{
+    CdRecord record{};
+    std::memcpy(record.artist, artist.data(), artist.size());
+    std::memcpy(record.title, title.data(), title.size());
+    std::memcpy(record.label, label.data(), label.size());
+    record.discs = discs;
+    record.reserved = reserved;
+    return record;
+}
+
+bool same_bytes(const std::vector<CdRecord>& a, const std::vector<CdRecord>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * RECORD_SIZE) == 0);
+}
+
+// ---- CSV ----
+
+TEST(CsvRead, EveryColumnQuotingAndLineEnd)
+{
+    const struct {
+        const char* why;
+        std::string csv;
+        std::vector<Expected> entries;
+    } cases[] = {
+        {"every column, CRLF",
+         "artist,title,label,discs,reserved\r\nA,T,L,2,7\r\nB,U,M,0,65535\r\n",
+         {{2, "A", "T", "L", 2, 7}, {3, "B", "U", "M", 0, 65535}}},
+        {"LF, and no line end at the end",
+         "artist,title\nA,T\nB,U",
+         {{2, "A", "T", "", 0, 0}, {3, "B", "U", "", 0, 0}}},
+        {"names in any order and case, other columns passed over",
+         "Notes,DISCS,Title,ARTIST,Label\nx,3,T,A,L\n",
+         {{2, "A", "T", "L", 3, 0}}},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "artist,title\nA,T\n",
+         {{2, "A", "T", "", 0, 0}}},
+        {"commas, doubled quotes and line breaks in quotes, lines counted on",
+         "artist,title\n\"A, B\",\"say \"\"hi\"\"\"\n\"two\r\nlines\",\"x\ny\nz\"\nC,D\n",
+         {{2, "A, B", "say \"hi\"", "", 0, 0},
+          {3, "two\r\nlines", "x\ny\nz", "", 0, 0},
+          {7, "C", "D", "", 0, 0}}},
+        {"blanks kept, empty fields, empty numbers 0",
+         "artist,title,label,discs\n  A , T,,\n",
+         {{2, "  A ", " T", "", 0, 0}}},
+        {"empty lines passed over",
+         "artist,title\n\nA,T\r\n\r\n\nB,U\n\n",
+         {{3, "A", "T", "", 0, 0}, {6, "B", "U", "", 0, 0}}},
+        {"a quoted empty field is a field", "artist,title\n\"\",\n", {{2, "", "", "", 0, 0}}},
+        {"only a header", "artist,title\r\n", {}},
+        {"a lone CR stays in the text", "artist,title\nA\rB,T\n", {{2, "A\rB", "T", "", 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.csv");
+        std::vector<Entry> entries = entries_of_csv(c.csv, report);
+        EXPECT_EQ(joined(report.errors), "") << c.why;
+        expect_entries(entries, c.entries, c.why);
+    }
+}
+
+TEST(CsvRead, EachFaultIsNamedWithItsLine)
+{
+    const struct {
+        const char* csv;
+        const char* errors;
+    } cases[] = {
+        {"", "in.csv:1: there is no header line\n"},
+        {"\n\n", "in.csv:1: there is no header line\n"},
+        {"title,label\nT,L\n", "in.csv:1: the header names no artist column\n"},
+        {"artist,label\nA,L\n", "in.csv:1: the header names no title column\n"},
+        {"artist,title,Artist\nA,T,B\n",
+         "in.csv:1: the header names the column artist more than once\n"},
+        {"artist,title\nA,T\n\"never\nclosed,T\n", "in.csv:3: a quoted field never ends\n"},
+        {"artist,title\nA,\"T\"x\n", "in.csv:2: a quoted field goes on after its closing quote\n"},
+        {"artist,title\nA,\"T\nU\" \n",
+         "in.csv:3: a quoted field goes on after its closing quote\n"},
+        {"artist,title\nA,T\"\n", "in.csv:2: a quote inside a field that is not quoted\n"},
+        {"artist,title\nA,T,X\nB\n",
+         "in.csv:2: 3 fields where the header has 2\nin.csv:3: 1 fields where the header has 2\n"},
+        {"artist,title,discs,reserved\nA,T,65536,0\nB,T,-1,x\nC,T,2.0, 1\n",
+         "in.csv:2: the discs is no whole number from 0 to 65535\n"
+         "in.csv:3: the discs is no whole number from 0 to 65535\n"
+         "in.csv:3: the reserved is no whole number from 0 to 65535\n"
+         "in.csv:4: the discs is no whole number from 0 to 65535\n"
+         "in.csv:4: the reserved is no whole number from 0 to 65535\n"},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.csv");
+        entries_of_csv(c.csv, report);
+        EXPECT_EQ(joined(report.errors), c.errors) << c.csv;
+    }
+}
+
+TEST(CsvRead, NumbersAtTheirLimits)
+{
+    Report report = report_for("in.csv");
+    auto entries = entries_of_csv("artist,title,discs,reserved\nA,T,65535,00007\n", report);
+    expect_entries(entries, {{2, "A", "T", "", 65535, 7}}, "limits");
+    EXPECT_TRUE(report.errors.empty());
+}
+
+TEST(CsvRead, MoreThan4096RecordsIsAFaultAtTheFirstOneTooMany)
+{
+    std::string csv = "artist,title\n";
+    for (int i = 0; i < 4097; ++i)
+        csv += "A,T\n";
+    Report report = report_for("in.csv");
+    entries_of_csv(csv, report);
+    EXPECT_EQ(joined(report.errors), "in.csv:4098: more than 4096 records\n");
+
+    csv.resize(csv.size() - 4); // exactly 4096
+    Report fine = report_for("in.csv");
+    EXPECT_EQ(entries_of_csv(csv, fine).size(), 4096u);
+    EXPECT_TRUE(fine.errors.empty());
+}
+
+TEST(CsvRead, AtMostTwentyFaultsAreTold)
+{
+    std::string csv = "artist,title,discs\n";
+    for (int i = 0; i < 30; ++i)
+        csv += "A,T,x\n";
+    Report report = report_for("in.csv");
+    entries_of_csv(csv, report);
+    ASSERT_EQ(report.errors.size(), 20u);
+    EXPECT_EQ(report.errors.back(), "in.csv:21: the discs is no whole number from 0 to 65535");
+}
+
+TEST(CsvWrite, HeaderCrlfAndQuotingWhereItMustBe)
+{
+    std::vector<CdRecord> records = {
+        record_of("Plain", "With, comma", "Say \"so\"", 2, 513),
+        record_of("", "", "", 0, 0),
+        record_of("\x82t\x82", "\x01\x1B\x0A\x0D", " blank ", 65535, 65535),
+    };
+    EXPECT_EQ(csv_of_records(records), "artist,title,label,discs,reserved\r\n"
+                                       "Plain,\"With, comma\",\"Say \"\"so\"\"\",2,513\r\n"
+                                       ",,,0,0\r\n"
+                                       "été,☺←◙♪, blank ,65535,65535\r\n");
+    EXPECT_EQ(csv_of_records({}), "artist,title,label,discs,reserved\r\n");
+}
+
+// ---- Texts into records ----
+
+TEST(RecordsOfEntries, TextsFitOrAreNamed)
+{
+    std::string fifty(50, 'a'), fifty_one(51, 'a'), twenty_one(21, 'l'), twenty_two(22, 'l');
+    std::string fifty_e; // 100 bytes of UTF-8, 50 of code page 437
+    for (int i = 0; i < 50; ++i)
+        fifty_e += "é";
+    const struct {
+        std::string artist, title, label;
+        const char* errors;
+    } cases[] = {
+        {fifty, fifty, twenty_one, ""},
+        {fifty_e, "☺ ← ♥ ░ ⌂ α", "", ""},
+        {fifty_one, "", "", "in.csv:9: the artist is 51 characters long; at most 50 fit\n"},
+        {"", fifty_e + "é", "", "in.csv:9: the title is 51 characters long; at most 50 fit\n"},
+        {"", "", twenty_two, "in.csv:9: the label is 22 characters long; at most 21 fit\n"},
+        {"Tōkyō", "", "",
+         "in.csv:9: the artist holds U+014D, a character that code page 437 lacks\n"},
+        {"", "中", "\t",
+         "in.csv:9: the title holds U+4E2D, a character that code page 437 lacks\n"
+         "in.csv:9: the label holds U+0009, a character that code page 437 lacks\n"},
+        {"\xC3", "\xED\xA0\x80", "",
+         "in.csv:9: the artist is no UTF-8 text\n"
+         "in.csv:9: the title is no UTF-8 text\n"},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.csv");
+        Entry entry;
+        entry.line = 9;
+        entry.artist = c.artist;
+        entry.title = c.title;
+        entry.label = c.label;
+        records_of_entries({entry}, {}, report);
+        EXPECT_EQ(joined(report.errors), c.errors) << c.artist << "|" << c.title;
+        EXPECT_TRUE(report.warnings.empty());
+    }
+}
+
+TEST(RecordsOfEntries, NewRecordsAreClearedAfterTheirTexts)
+{
+    Entry entry;
+    entry.artist = "Björk";
+    entry.title = "Début";
+    entry.label = "One Little";
+    entry.discs = 2;
+    entry.reserved = 0x1234;
+    Report report = report_for("in.csv");
+    std::vector<CdRecord> records = records_of_entries({entry}, {}, report);
+    ASSERT_EQ(records.size(), 1u);
+    CdRecord want = record_of("Bj\x94rk",
+                              "D\x82"
+                              "but",
+                              "One Little", 2, 0x1234);
+    EXPECT_EQ(std::memcmp(&records[0], &want, RECORD_SIZE), 0);
+}
+
+TEST(RecordsOfEntries, TruncateAndTransliterateMendWithOneWarningEach)
+{
+    auto entry = [](std::string artist, std::string title = "") {
+        Entry e;
+        e.line = 2;
+        e.artist = std::move(artist);
+        e.title = std::move(title);
+        return e;
+    };
+    std::string long_artist(60, 'x');
+    std::string ellipses; // 17 of them, 51 dots once each is three
+    for (int i = 0; i < 17; ++i)
+        ellipses += "…";
+    const struct {
+        std::vector<Entry> entries;
+        Fitting fitting;
+        std::vector<std::string> artists;
+        const char* errors;
+        const char* warnings;
+    } cases[] = {
+        {{entry(long_artist), entry("short"), entry(long_artist)},
+         {true, false},
+         {std::string(50, 'x'), "short", std::string(50, 'x')},
+         "",
+         "in.csv: texts too long for their fields were cut to fit in 2 records\n"},
+        {{entry("It’s – fine…", "ð"), entry("Tōkyō 中"), entry("plain")},
+         {false, true},
+         {"It's - fine...", "Tokyo ", "plain"},
+         "",
+         "in.csv: characters that code page 437 lacks were written as the nearest it has (or "
+         "left out, where it has none) in 2 records\n"},
+        // The nearest characters can be longer: cut only when asked.
+        {{entry(ellipses)},
+         {false, true},
+         {""},
+         "in.csv:2: the artist is 51 characters long; at most 50 fit\n",
+         ""},
+        {{entry(ellipses)},
+         {true, true},
+         {std::string(50, '.')},
+         "",
+         "in.csv: characters that code page 437 lacks were written as the nearest it has (or "
+         "left out, where it has none) in 1 record\n"
+         "in.csv: texts too long for their fields were cut to fit in 1 record\n"},
+        // Each option mends only its own kind of fault.
+        {{entry("中")},
+         {true, false},
+         {""},
+         "in.csv:2: the artist holds U+4E2D, a character that code page 437 lacks\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.csv");
+        std::vector<CdRecord> records = records_of_entries(c.entries, c.fitting, report);
+        EXPECT_EQ(joined(report.errors), c.errors);
+        if (report.errors.empty()) {
+            EXPECT_EQ(joined(report.warnings), c.warnings);
+            ASSERT_EQ(records.size(), c.artists.size());
+            for (std::size_t i = 0; i < records.size(); ++i)
+                EXPECT_EQ(field_text(records[i].artist), c.artists[i]);
+            EXPECT_EQ(field_text(records[0].title), c.entries[0].title == "ð" ? "d" : "");
+        }
+    }
+}
+
+// ---- JSON ----
+
+TEST(JsonRead, MembersDefaultsAndOthers)
+{
+    const struct {
+        const char* json;
+        std::vector<Expected> entries;
+    } cases[] = {
+        {R"([{"artist":"A","title":"T","label":"L","discs":2,"reserved":65535}])",
+         {{1, "A", "T", "L", 2, 65535}}},
+        {R"([{}, {"title":"T","notes":[1,{"x":null}],"discs":0}])",
+         {{1, "", "", "", 0, 0}, {2, "", "T", "", 0, 0}}},
+        {"[]", {}},
+        {"\n  [ {\"artist\" : \"\\u263a\\u00e9\\\"\"} ]\n", {{1, "☺é\"", "", "", 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.json");
+        std::vector<Entry> entries = entries_of_json(c.json, report);
+        EXPECT_EQ(joined(report.errors), "") << c.json;
+        expect_entries(entries, c.entries, c.json);
+    }
+}
+
+TEST(JsonRead, EachFaultIsNamedWithItsRecord)
+{
+    const struct {
+        const char* json;
+        const char* errors;
+    } cases[] = {
+        {R"({"artist":"A"})", "in.json: the JSON text is not an array of records\n"},
+        {R"("text")", "in.json: the JSON text is not an array of records\n"},
+        {R"([{"artist":"A"}, 3, ["B"]])",
+         "in.json:2: the record is not an object\nin.json:3: the record is not an object\n"},
+        {R"([{"artist":1,"title":null,"label":["L"]}])",
+         "in.json:1: the artist is not a string\nin.json:1: the title is not a string\n"
+         "in.json:1: the label is not a string\n"},
+        {R"([{}, {"discs":-1,"reserved":65536}, {"discs":2.0,"reserved":true}, {"discs":"2"}])",
+         "in.json:2: the discs is out of the range 0 to 65535\n"
+         "in.json:2: the reserved is out of the range 0 to 65535\n"
+         "in.json:3: the discs is not a whole number\n"
+         "in.json:3: the reserved is not a whole number\n"
+         "in.json:4: the discs is not a whole number\n"},
+        {R"([{"discs":18446744073709551615}, {"discs":-9223372036854775808}])",
+         "in.json:1: the discs is out of the range 0 to 65535\n"
+         "in.json:2: the discs is out of the range 0 to 65535\n"},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.json");
+        entries_of_json(c.json, report);
+        EXPECT_EQ(joined(report.errors), c.errors) << c.json;
+    }
+}
+
+TEST(JsonRead, BrokenJsonIsPlacedByItsLine)
+{
+    const struct {
+        const char* json;
+        const char* start;
+    } cases[] = {
+        {"", "in.json:1: broken JSON: "},
+        {"[\n{\"artist\":\"A\"},\n{\"artist\":\"B\"\n]", "in.json:4: broken JSON: "},
+        {"[\n\n{\"artist\":\"\xC3\"}]", "in.json:3: broken JSON: "},
+        {"[1] 2", "in.json:1: broken JSON: "},
+        // Too large for any number: the parser knows no place for it.
+        {"[{\"discs\":1e999}]", "in.json: broken JSON: number overflow"},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("in.json");
+        entries_of_json(c.json, report);
+        ASSERT_EQ(report.errors.size(), 1u) << c.json;
+        EXPECT_EQ(report.errors[0].find("[json."), std::string::npos) << report.errors[0];
+        EXPECT_EQ(report.errors[0].substr(0, std::strlen(c.start)), c.start) << report.errors[0];
+        for (unsigned char byte : report.errors[0])
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << report.errors[0];
+    }
+}
+
+TEST(JsonRead, MoreThan4096Records)
+{
+    std::string json = "[{}";
+    for (int i = 1; i < 4097; ++i)
+        json += ",{}";
+    Report report = report_for("in.json");
+    entries_of_json(json + "]", report);
+    EXPECT_EQ(joined(report.errors), "in.json:4097: more than 4096 records\n");
+}
+
+TEST(JsonWrite, OneRecordALineInTheRecordsOrder)
+{
+    std::vector<CdRecord> records = {
+        record_of("A \"q\" \\", "\x01\x82", "", 2, 513),
+        record_of("", "", "L", 0, 65535),
+    };
+    EXPECT_EQ(json_of_records(records),
+              "[\n"
+              "  {\"artist\":\"A \\\"q\\\" \\\\\",\"title\":\"☺é\",\"label\":\"\",\"discs\":2,"
+              "\"reserved\":513},\n"
+              "  {\"artist\":\"\",\"title\":\"\",\"label\":\"L\",\"discs\":0,\"reserved\":65535}\n"
+              "]\n");
+    EXPECT_EQ(json_of_records({}), "[]\n");
+}
+
+// ---- Discogs ----
+
+TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
+{
+    const struct {
+        const char* name;
+        const char* plain;
+    } names[] = {
+        {"Nirvana (2)", "Nirvana"},
+        {"Label A (3), Label B, Label C (12)", "Label A, Label B, Label C"},
+        {"Prince", "Prince"},
+        {"Sunn O))) (2)", "Sunn O)))"},
+        {"Live (1999)x", "Live (1999)x"},
+        {"Band (2) Live", "Band (2) Live"},
+        {"Band ()", "Band ()"},
+        {"Band (2)(3)", "Band (2)(3)"},
+        {"", ""},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(without_namesake_numbers(n.name), n.plain) << n.name;
+
+    const struct {
+        const char* format;
+        bool fine;
+        std::uint16_t discs;
+    } formats[] = {
+        {"2xCD, Album", true, 2},
+        {"CD, Album", true, 1},
+        {"12xCD, Box Set", true, 12},
+        {"", true, 1},
+        {"2CD", true, 1},
+        {"x2", true, 1},
+        {"65535xCD", true, 65535},
+        {"65536xCD", false, 0},
+        {"Vinyl, LP, 2xCD", true, 1},
+    };
+    for (const auto& f : formats) {
+        std::uint16_t discs = 0;
+        EXPECT_EQ(discs_of_format(f.format, discs), f.fine) << f.format;
+        if (f.fine) {
+            EXPECT_EQ(discs, f.discs) << f.format;
+        }
+    }
+}
+
+TEST(Discogs, AnExportOfSomeHundredsOfLines)
+{
+    std::string csv = "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
+                      "CollectionFolder,Date Added,Collection Media Condition,"
+                      "Collection Sleeve Condition,Collection Notes\n";
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        csv += "CAT-" + n + ",\"Artist " + n + (i % 3 == 0 ? " (2)" : "") + "\",Title " + n +
+               ",\"Label " + n + " (" + std::to_string(i % 7 + 1) + "), Other\"," +
+               (i % 4 == 0 ? "\"" + std::to_string(i % 5 + 2) + "xCD, Album\"" : "\"CD, Album\"") +
+               ",,1999," + std::to_string(100000 + i) +
+               ",Uncategorized,2020-01-02 03:04:05,,,\"a, b\"\r\n";
+    }
+    Report report = report_for("collection.csv");
+    std::vector<Entry> entries = entries_of_discogs(csv, report);
+    EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        const Entry& e = entries[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.line, i + 2);
+        EXPECT_EQ(e.artist, "Artist " + n);
+        EXPECT_EQ(e.title, "Title " + n);
+        EXPECT_EQ(e.label, "Label " + n + ", Other");
+        EXPECT_EQ(e.discs, i % 4 == 0 ? i % 5 + 2 : 1);
+        EXPECT_EQ(e.reserved, 0);
+    }
+    std::vector<CdRecord> records = records_of_entries(entries, {}, report);
+    EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(count));
+}
+
+TEST(Discogs, ColumnsInAnyCaseArtistAndTitleRequired)
+{
+    Report report = report_for("c.csv");
+    auto entries = entries_of_discogs("title,ARTIST\nT,A (4)\n", report);
+    expect_entries(entries, {{2, "A", "T", "", 1, 0}}, "no label or format");
+    Report missing = report_for("c.csv");
+    entries_of_discogs("Catalog#,Title,Label\nX,T,L\n", missing);
+    EXPECT_EQ(joined(missing.errors), "c.csv:1: the header names no Artist column\n");
+    Report too_many = report_for("c.csv");
+    entries_of_discogs("Artist,Title,Format\nA,T,99999xCD\n", too_many);
+    EXPECT_EQ(joined(too_many.errors), "c.csv:2: the format counts more than 65535 discs\n");
+}
+
+// ---- The library file ----
+
+TEST(DatRead, WholeRecordsOnlyAtMost4096WithAWarning)
+{
+    const struct {
+        std::size_t bytes;
+        std::size_t records;
+        const char* warnings;
+    } cases[] = {
+        {0, 0, ""},
+        {3 * 128, 3, ""},
+        {3 * 128 + 50, 3, "lib.dat:4: the last 50 bytes are no whole record and are left out\n"},
+        {127, 0, "lib.dat:1: the last 127 bytes are no whole record and are left out\n"},
+        {4096 * 128, 4096, ""},
+        {4098 * 128, 4096, "lib.dat:4097: 2 records past the 4096 a library holds are left out\n"},
+        {4097 * 128 + 1, 4096,
+         "lib.dat:4097: 1 records past the 4096 a library holds are left out\n"
+         "lib.dat:4098: the last 1 bytes are no whole record and are left out\n"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes(c.bytes, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7 + i / 128);
+        Report report = report_for("lib.dat");
+        std::vector<CdRecord> records = records_of_dat(bytes, report);
+        EXPECT_EQ(joined(report.warnings), c.warnings) << c.bytes;
+        EXPECT_TRUE(report.errors.empty());
+        ASSERT_EQ(records.size(), c.records);
+        EXPECT_TRUE(c.records == 0 ||
+                    std::memcmp(records.data(), bytes.data(), c.records * RECORD_SIZE) == 0);
+    }
+}
+
+TEST(DatRead, TextsThatFillTheirFieldAreWrittenWholeWithAWarning)
+{
+    std::vector<CdRecord> records(5);
+    std::memset(records[2].label, 'L', sizeof records[2].label);
+    std::memset(records[4].artist, 'A', sizeof records[4].artist);
+    Report report = report_for("lib.dat");
+    warn_of_unended_texts(records, report);
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_EQ(report.warnings[0].substr(0, 22), "lib.dat:3: 2 records (");
+    EXPECT_NE(csv_of_records(records).find(std::string(22, 'L') + ","), std::string::npos);
+    EXPECT_NE(json_of_records(records).find(std::string(51, 'A') + "\""), std::string::npos);
+}
+
+// ---- Round trips ----
+
+// 4096 records whose texts hold every byte value from 1 to 255, in texts of
+// every length, with every kind of number; zero bytes after the texts.
+std::vector<CdRecord> full_library()
+{
+    std::mt19937 random(437);
+    std::vector<CdRecord> records(MAX_RECORDS);
+    int next = 0;
+    auto fill = [&](char* field, std::size_t longest, std::size_t length) {
+        for (std::size_t i = 0; i < std::min(length, longest); ++i)
+            field[i] = static_cast<char>(next++ % 255 + 1);
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        CdRecord& record = records[i];
+        record = CdRecord{};
+        fill(record.artist, 50, i % 51);
+        fill(record.title, 50, (i * 7) % 51);
+        fill(record.label, 21, (i * 3) % 22);
+        const std::uint16_t numbers[] = {0, 1, 65535, static_cast<std::uint16_t>(random())};
+        record.discs = numbers[i % 4];
+        record.reserved = numbers[(i / 4) % 4];
+    }
+    return records;
+}
+
+TEST(RoundTrip, DatToCsvAndJsonAndBackGivesTheSameBytes)
+{
+    std::vector<CdRecord> library = full_library();
+    std::string bytes(reinterpret_cast<const char*>(library.data()), library.size() * RECORD_SIZE);
+    Report report = report_for("lib.dat");
+    std::vector<CdRecord> read = records_of_dat(bytes, report);
+    warn_of_unended_texts(read, report);
+    EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
+
+    Report csv_report = report_for("lib.csv");
+    std::string csv = csv_of_records(read);
+    std::vector<CdRecord> from_csv =
+        records_of_entries(entries_of_csv(csv, csv_report), {}, csv_report);
+    EXPECT_TRUE(csv_report.errors.empty()) << joined(csv_report.errors);
+    EXPECT_TRUE(same_bytes(from_csv, library));
+
+    Report json_report = report_for("lib.json");
+    std::string json = json_of_records(read);
+    std::vector<CdRecord> from_json =
+        records_of_entries(entries_of_json(json, json_report), {}, json_report);
+    EXPECT_TRUE(json_report.errors.empty()) << joined(json_report.errors);
+    EXPECT_TRUE(same_bytes(from_json, library));
+}
+
+TEST(RoundTrip, EveryByteHasItsOwnCharacter)
+{
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    std::string utf8 = utf8_of_cp437(every);
+    std::u32string characters;
+    ASSERT_TRUE(decode_utf8(utf8, characters));
+    ASSERT_EQ(characters.size(), 255u);
+    // No byte reaches the outside as a control code.
+    for (char32_t c : characters)
+        EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << static_cast<unsigned>(c);
+    EXPECT_EQ(utf8_of_cp437("\x01\x82\x1B"), "☺é←");
+}
+
+TEST(Printable, ControlCodesAndStrayBytesBecomeQuestionMarks)
+{
+    EXPECT_EQ(printable("plain name.csv"), "plain name.csv");
+    EXPECT_EQ(printable("Björk ☺"), "Björk ☺");
+    EXPECT_EQ(printable("a\x1B[2Jb\n"), "a?[2Jb?");
+    EXPECT_EQ(printable("c\xC2\x9B"
+                        "d"),
+              "c?d");
+    EXPECT_EQ(printable("e\xFF\x1B"), "e??");
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+"""A CSV file made into the library file by quilo-convert, read and listed
+in the real program, written again with W, and converted back unchanged."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import quilo_tmux
+from quilo_tmux import Quilo
+
+CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
+MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+
+# As quilo-convert writes CSV: its header, CRLF, quotes only where needed.
+LIBRARY_CSV = (
+    "artist,title,label,discs,reserved\r\n"
+    "Björk Gudmundsdóttir,\"Début, the first\",One Little,1,0\r\n"
+    "\"The \"\"Quoted\"\" Band\",☺ Smiles ← Back ░▒▓,Ñandú,2,513\r\n"
+    "Zoë Keating,Into the Trees,,65535,65535\r\n"
+).encode("utf-8")
+
+
+def panel(lines, left, top, right, bottom):
+    return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]
+
+
+def block(number, artist, title, label, discs):
+    return [line.rstrip() for line in (
+        "", " Record: %d" % number, " Artist: " + artist, " Title:  " + title,
+        " Label:  " + label, " Discs:  %d" % discs)]
+
+
+class ConvertInTheProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="quilo-convert-e2e-")
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
+
+    def convert(self, *arguments):
+        done = subprocess.run([CONVERT, *arguments], cwd=self.directory, capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual(done.stderr, b"")
+
+    def test_csv_to_library_read_listed_written_and_back(self):
+        with open(os.path.join(self.directory, "library.csv"), "wb") as csv:
+            csv.write(LIBRARY_CSV)
+        self.convert("library.csv", "QUILO200.DAT")
+        with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as dat:
+            library = dat.read()
+        self.assertEqual(len(library), 3 * 128)
+
+        with Quilo(cwd=self.directory) as quilo:
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("r")
+            quilo.wait_for("3 records in the library")
+            quilo.send("l")
+            quilo.wait_for("First record to list:")
+            quilo.key("Enter")
+            quilo.key("Enter")
+            lines = quilo.wait_for("Press any key to continue...")
+            self.assertEqual(
+                panel(lines, 10, 3, 70, 20),
+                block(1, "Björk Gudmundsdóttir", "Début, the first", "One Little", 1)
+                + block(2, "The \"Quoted\" Band", "☺ Smiles ← Back ░▒▓", "Ñandú", 2)
+                + block(3, "Zoë Keating", "Into the Trees", "", 65535))
+            quilo.send(" ")
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("w")
+            quilo.wait_for("Overwrite file on disk (y/n)?")
+            quilo.send("y")
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+        with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as dat:
+            self.assertEqual(dat.read(), library, "W wrote back the records as read")
+        self.convert("QUILO200.DAT", "back.csv")
+        with open(os.path.join(self.directory, "back.csv"), "rb") as back:
+            self.assertEqual(back.read(), LIBRARY_CSV)
+
+
+if __name__ == "__main__":
+    unittest.main()

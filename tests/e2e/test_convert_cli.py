@@ -1,0 +1,266 @@
+"""quilo-convert as a user runs it: its command line, its files, standard
+input and output, its messages and its exit status."""
+import os
+import resource
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import quilo_tmux
+
+CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
+
+CSV = ("artist,title,label,discs,reserved\r\n"
+       "Björk,Début,One Little,1,0\r\n"
+       "\"A, B\",\"Say \"\"hi\"\"\",,2,513\r\n").encode()
+JSON = ('[\n'
+        '  {"artist":"Björk","title":"Début","label":"One Little","discs":1,"reserved":0},\n'
+        '  {"artist":"A, B","title":"Say \\"hi\\"","label":"","discs":2,"reserved":513}\n'
+        ']\n').encode()
+
+
+def record(artist, title, label, discs, reserved=0):
+    return struct.pack("<H51s51s22sH", reserved, artist, title, label, discs)
+
+
+DAT = record(b"Bj\x94rk", b"D\x82but", b"One Little", 1) + \
+    record(b"A, B", b'Say "hi"', b"", 2, 513)
+
+
+class ConvertCommandLineTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="quilo-convert-cli-")
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def put(self, name, content):
+        with open(self.path(name), "wb") as file:
+            file.write(content)
+
+    def get(self, name):
+        with open(self.path(name), "rb") as file:
+            return file.read()
+
+    def run_convert(self, *arguments, stdin=b"", preexec_fn=None):
+        return subprocess.run([CONVERT, *arguments], cwd=self.directory, input=stdin,
+                              capture_output=True, preexec_fn=preexec_fn)
+
+    def assert_converts(self, *arguments, stdin=b""):
+        done = self.run_convert(*arguments, stdin=stdin)
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""), arguments)
+        return done.stdout
+
+    def test_each_direction_by_the_names_extension_in_any_case(self):
+        cases = [("in.CSV", CSV, "out.dat", DAT), ("in.csv", CSV, "OUT.Json", JSON),
+                 ("in.Dat", DAT, "out.csv", CSV), ("in.dat", DAT, "out.json", JSON),
+                 ("in.json", JSON, "out.DAT", DAT), ("in.json", JSON, "out.csv", CSV),
+                 ("in.dat", DAT, "copy.dat", DAT)]
+        for source, content, target, expected in cases:
+            with self.subTest(source=source, target=target):
+                self.put(source, content)
+                self.assert_converts(source, target)
+                self.assertEqual(self.get(target), expected)
+                os.unlink(self.path(target))
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         ["in.CSV", "in.Dat", "in.csv", "in.dat", "in.json"])
+
+    def test_a_full_library_goes_to_csv_and_json_and_back_byte_for_byte(self):
+        # 4096 records, their texts of every length holding every byte from 1 to 255.
+        library, byte = bytearray(), 0
+        for number in range(4096):
+            texts = []
+            for size, length in ((51, number % 51), (51, number * 7 % 51), (22, number * 3 % 22)):
+                text = bytes((byte + i) % 255 + 1 for i in range(length))
+                byte += length
+                texts.append(text)
+            library += record(*texts, discs=number * 17 % 65536, reserved=65535 - number)
+        self.put("library.dat", bytes(library))
+        for middle in ("library.csv", "library.json"):
+            with self.subTest(middle=middle):
+                self.assert_converts("library.dat", middle)
+                self.assert_converts("--force", middle, "back.dat")
+                self.assertEqual(self.get("back.dat"), bytes(library))
+
+    def test_standard_input_and_output_with_their_options(self):
+        self.assertEqual(self.assert_converts("--from", "csv", "--to", "json", "-", "-", stdin=CSV),
+                         JSON)
+        self.assertEqual(self.assert_converts("--to", "dat", "-", "-", "--from=json", stdin=JSON),
+                         DAT)
+        self.assertEqual(self.assert_converts("--from", "dat", "-", "out.csv", stdin=DAT), b"")
+        self.assertEqual(self.get("out.csv"), CSV)
+        self.put("in.dat", DAT)
+        self.assertEqual(self.assert_converts("--to", "csv", "in.dat", "-"), CSV)
+
+    def test_a_discogs_export(self):
+        self.put("collection.csv", (
+            "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,"
+            "Date Added,Collection Media Condition,Collection Sleeve Condition,Collection Notes\n"
+            "ABC 1,Nirvana (2),Bleach,\"Sub Pop (3), Tupelo\",\"2xCD, Album\",,1989,1,"
+            "Uncategorized,2020-01-01 10:00:00,,,\n"
+            "XYZ,Prince,Sign,Paisley Park,\"CD, Album\",5,1987,2,Uncategorized,"
+            "2020-01-02 10:00:00,Mint (M),,\"notes, many\"\n").encode())
+        self.assert_converts("--from", "discogs", "collection.csv", "out.json")
+        self.assertEqual(self.get("out.json").decode(), (
+            '[\n'
+            '  {"artist":"Nirvana","title":"Bleach","label":"Sub Pop, Tupelo","discs":2,'
+            '"reserved":0},\n'
+            '  {"artist":"Prince","title":"Sign","label":"Paisley Park","discs":1,"reserved":0}\n'
+            ']\n'))
+
+    def test_an_existing_output_is_replaced_only_with_force(self):
+        self.put("in.csv", CSV)
+        self.put("out.dat", b"old")
+        os.chmod(self.path("out.dat"), 0o640)
+        done = self.run_convert("in.csv", "out.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: out.dat: the file exists; --force replaces it\n")
+        self.assertEqual(self.get("out.dat"), b"old")
+        self.assert_converts("--force", "in.csv", "out.dat")
+        self.assertEqual(self.get("out.dat"), DAT)
+        self.assertEqual(os.stat(self.path("out.dat")).st_mode & 0o777, 0o640)
+        # A link stays a link; the file it points to takes the records.
+        os.symlink("out.dat", self.path("link.json"))
+        self.assert_converts("--force", "--to", "dat", "in.csv", "link.json")
+        self.assertTrue(os.path.islink(self.path("link.json")))
+        self.assertEqual(self.get("out.dat"), DAT)
+        self.assertEqual(sorted(os.listdir(self.directory)), ["in.csv", "link.json", "out.dat"])
+
+    def test_a_wrong_input_writes_nothing_and_says_where(self):
+        cases = [
+            ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
+             "C,中,65536\r\n",
+             "quilo-convert: in.csv:3: the title is 51 characters long; at most 50 fit\n"
+             "quilo-convert: in.csv:4: the discs is no whole number from 0 to 65535\n"
+             "quilo-convert: in.csv:4: the title holds U+4E2D, a character that code page 437 "
+             "lacks\n"),
+            ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
+             "column\n"),
+            ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
+             "never ends\n"),
+            ("in.json", '[{"artist":"A"},{"discs":"2"}]',
+             "quilo-convert: in.json:2: the discs is not a whole number\n"),
+            ("in.json", '{"artist":"A"}',
+             "quilo-convert: in.json: the JSON text is not an array of records\n"),
+        ]
+        for source, content, errors in cases:
+            with self.subTest(content=content):
+                self.put(source, content.encode())
+                done = self.run_convert(source, "out.dat")
+                self.assertEqual(done.returncode, 1)
+                # In the order of the input, whatever found them.
+                self.assertEqual(done.stderr.decode(), errors)
+                self.assertEqual(sorted(os.listdir(self.directory)), [source])
+                os.unlink(self.path(source))
+
+    def test_at_most_twenty_faults_are_told(self):
+        self.put("in.csv", ("artist,title,discs\n" + "A,T,x\n" * 30).encode())
+        done = self.run_convert("in.csv", "out.json")
+        self.assertEqual(done.returncode, 1)
+        lines = done.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 20)
+        self.assertEqual(lines[0], "quilo-convert: in.csv:2: the discs is no whole number from "
+                                   "0 to 65535")
+        self.assertFalse(os.path.exists(self.path("out.json")))
+
+    def test_truncate_and_transliterate_mend_with_a_warning(self):
+        self.put("in.csv", ("artist,title\n" + "%s,It’s\n" % ("y" * 55) + "A,T\n").encode())
+        done = self.run_convert("--truncate", "--transliterate", "in.csv", "out.dat")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode().splitlines(), [
+            "quilo-convert: in.csv: characters that code page 437 lacks were written as the "
+            "nearest it has (or left out, where it has none) in 1 record",
+            "quilo-convert: in.csv: texts too long for their fields were cut to fit in 1 record"])
+        self.assertEqual(self.get("out.dat"),
+                         record(b"y" * 50, b"It's", b"", 0) + record(b"A", b"T", b"", 0))
+
+    def test_what_read_would_pass_over_is_named(self):
+        self.put("in.dat", DAT + b"\x01" * 50)
+        done = self.run_convert("in.dat", "out.csv")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: in.dat:3: the last 50 bytes are "
+                                               "no whole record and are left out\n")
+        self.assertEqual(self.get("out.csv"), CSV)
+
+    def test_files_that_cannot_be_read_or_written(self):
+        self.put("in.csv", CSV)
+        cases = [
+            (["missing.csv", "out.dat"],
+             "quilo-convert: missing.csv: can't read it: No such file or directory\n"),
+            (["in.csv", "no/such/folder/out.dat"],
+             "quilo-convert: no/such/folder/out.dat: can't make a new file beside it: "
+             "No such file or directory\n"),
+            (["--force", "--to", "dat", "in.csv", "."],
+             "quilo-convert: .: not a regular file, so it is not replaced\n"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                done = self.run_convert(*arguments)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), message)
+        self.assertEqual(os.listdir(self.directory), ["in.csv"])
+
+    def test_a_full_disk_leaves_the_old_output_whole(self):
+        def no_room():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+        self.put("in.csv", CSV)
+        for target in ("out.dat", "out.json"):
+            with self.subTest(target=target):
+                self.put(target, b"old")
+                done = self.run_convert("--force", "in.csv", target, preexec_fn=no_room)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quilo-convert: %s: can't write it: File "
+                                                       "too large; nothing is written\n" % target)
+                self.assertEqual(self.get(target), b"old")
+        self.assertEqual(sorted(os.listdir(self.directory)), ["in.csv", "out.dat", "out.json"])
+
+    def test_a_wrong_command_line_ends_with_status_2(self):
+        self.put("in.csv", CSV)
+        cases = [
+            ([], "give INPUT and OUTPUT"),
+            (["in.csv"], "give INPUT and OUTPUT"),
+            (["in.csv", "a.dat", "b.dat"], "give INPUT and OUTPUT"),
+            (["--bogus", "in.csv", "a.dat"], "unknown option --bogus"),
+            (["--from", "xml", "in.csv", "a.dat"], "no format is called xml"),
+            (["--to", "discogs", "in.csv", "a.csv"], "discogs is a format to read"),
+            (["in.csv", "a.txt"], "can't tell the format of a.txt from its name; give --to"),
+            (["in.csv", "a.discogs"], "can't tell the format of a.discogs"),
+            (["-", "a.dat"], "- needs --from"),
+            (["in.csv", "-"], "- needs --to"),
+            (["in.csv", "a.dat", "--from"], "--from needs a FORMAT"),
+            (["--from", "csv\x1b[2J", "in.csv", "a.dat"], "no format is called csv?[2J"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                done = self.run_convert(*arguments)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                stderr = done.stderr.decode()
+                self.assertTrue(stderr.startswith("quilo-convert: "), stderr)
+                self.assertIn(message, stderr)
+                self.assertIn("Usage: quilo-convert", stderr)
+                self.assertNotIn("\x1b", stderr)
+        self.assertEqual(os.listdir(self.directory), ["in.csv"])
+
+    def test_help_and_version(self):
+        shown = self.assert_converts("--help").decode()
+        self.assertTrue(shown.startswith("Usage: quilo-convert [--force]"), shown)
+        for option in ("--from", "--to", "--force", "--truncate", "--transliterate"):
+            self.assertIn(option, shown)
+        self.assertRegex(self.assert_converts("--version").decode(), r"^quilo-convert \d+\.\d+")
+
+    def test_names_reach_the_terminal_without_control_codes(self):
+        name = "in\x1b]0;x\x07.csv"
+        self.put(name, b"artist,title\nA,\"T\n")
+        done = self.run_convert(name, "out.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: in?]0;x?.csv:2: a quoted field never ends\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
