@@ -2,8 +2,8 @@
 #include "commands/printer.h"
 
 #include "console/console.h"
-#include "store/cp437.h"
 #include "console/terminal.h"
+#include "store/cp437.h"
 
 #include <cerrno>
 #include <climits>

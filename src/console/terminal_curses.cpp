@@ -2,8 +2,8 @@
 #include "console/terminal.h"
 
 #include "console/console.h"
-#include "store/cp437.h"
 #include "console/key_decoder.h"
+#include "store/cp437.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,6 +11,7 @@ std::deque<Key> keys;
 std::vector<Screen> screens;
 int bells = 0;
 bool running = false;
+void (*key_watch)(Key&) = nullptr;
 
 } // namespace
 
@@ -38,6 +39,11 @@ void script_input(std::string_view bytes)
         decode_code(decoder, static_cast<unsigned char>(byte), decoded);
     decode_pause(decoder, decoded);
     keys.insert(keys.end(), decoded.begin(), decoded.end());
+}
+
+void watch_keys(void (*watch)(Key& key))
+{
+    key_watch = watch;
 }
 
 std::size_t keys_left()
@@ -85,6 +91,8 @@ Key terminal_read_key()
         throw console_closed{1};
     Key key = keys.front();
     keys.pop_front();
+    if (key_watch)
+        key_watch(key);
     return key;
 }
 

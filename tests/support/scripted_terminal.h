@@ -20,6 +20,10 @@ void script_key(Key key);
 // with a pause after them: script_input("Guns N’ Roses\r").
 void script_input(std::string_view bytes);
 std::size_t keys_left();
+// Called with every key as terminal_read_key hands it over, and free to
+// change it: the fuzz targets check the program's state there. nullptr
+// for none; reset_terminal leaves it in place.
+void watch_keys(void (*watch)(Key& key));
 
 // Forgets the script, the screens and the bells.
 void reset_terminal();
