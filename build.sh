@@ -26,11 +26,25 @@ install_missing() {
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "QUILO needs these packages; as root, run:" >&2
-        echo "  apt-get install -y ${missing[*]}" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# A build folder left by a run as root cannot be written by anyone else,
+# and cmake would stop with a permission error that says little.
+check_build_folder() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    local locked
+    locked=$(find "$root/build" ! -writable -print -quit 2>/dev/null || true)
+    [ -z "$locked" ] && return 0
+    echo "$root/build holds files that $(id -un) cannot write (left by a run as root?):" >&2
+    echo "  $locked" >&2
+    echo "Give the folder back, or remove it, then run this again:" >&2
+    echo "  sudo chown -R $(id -un): $root/build     # or: sudo rm -rf $root/build" >&2
+    exit 1
 }
 
 # Configures and builds one tree; the rest of the arguments go to cmake.
@@ -54,30 +68,47 @@ check_layout() {
     fi
 }
 
+# Runs a fuzz target for some seconds from its seeds in fuzz/corpus. What
+# it learns goes to a scratch folder, what it finds to build/fuzz.
+fuzz() {
+    local target=$1 seconds=$2 scratch status=0
+    shift 2
+    scratch=$(mktemp -d)
+    if [ "$target" = library_fuzz ]; then
+        head -c $((4097 * 128)) /dev/urandom >"$scratch/4097-records"
+    fi
+    "$root/build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$root/build/fuzz/$target-" "$@" "$scratch" "$root/fuzz/corpus/$target" ||
+        status=$?
+    rm -rf "$scratch"
+    return $status
+}
+
 case $mode in
 run)
+    check_build_folder
     install_missing "${run_packages[@]}"
     build "$root/build" -DQUILO_TESTS=OFF
     exec "$root/build/quilo"
     ;;
 test)
+    check_build_folder
     install_missing "${test_packages[@]}"
     check_layout
     # Warnings are errors here, and the tests run twice: plain, then under
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON
     (cd "$root/build/ci" && ctest -j "$jobs" --output-on-failure)
-    # The library file fuzzed for a minute under the sanitizers, from the
-    # seeds and a file of 4097 records of random bytes.
+    # The ways input comes in, fuzzed under the sanitizers for 90 s in all:
+    # the library file (also from a file of 4097 records of random bytes),
+    # the keyboard's bytes, the whole menu over a library, and the files
+    # quilo-convert reads.
     CC=clang CXX=clang++ build "$root/build/fuzz" -DQUILO_FUZZ=ON -DQUILO_SANITIZE=ON -DQUILO_TESTS=OFF \
         -DQUILO_WERROR=ON
-    corpus=$(mktemp -d) && head -c $((4097 * 128)) /dev/urandom >"$corpus/4097-records"
-    "$root/build/fuzz/fuzz/library_fuzz" -max_total_time=60 -max_len=540000 -timeout=20 \
-        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/corpus" && rm -rf "$corpus"
-    # quilo-convert's CSV and JSON readers, for a short while, from their seeds.
-    corpus=$(mktemp -d) && "$root/build/fuzz/fuzz/convert_fuzz" -max_total_time=15 -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/" "$corpus" "$root/fuzz/convert_corpus" &&
-        rm -rf "$corpus"
+    fuzz library_fuzz 30 -max_len=540000 -timeout=20
+    fuzz key_fuzz 15
+    fuzz menu_fuzz 30 -timeout=20
+    fuzz convert_fuzz 15 -timeout=10
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;

@@ -3,6 +3,7 @@
 // 4096), showing them must stay inside the panel, and Write must give back
 // those records byte for byte and leave nothing else beside the file.
 #include "console/console.h"
+#include "own_directory.h"
 #include "store/library_file.h"
 #include "store/record.h"
 #include "support/scripted_terminal.h"
@@ -23,21 +24,6 @@ namespace {
 {
     std::fprintf(stderr, "library_fuzz: %s\n", what);
     std::abort();
-}
-
-// A directory of our own, on tmpfs where there is one: Write flushes to disk.
-void set_up_once()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::string pattern =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/quilo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
-        fail("no directory to work in");
-    init_screen();
-    set_library_file_name();
 }
 
 void put_file(const std::uint8_t* data, std::size_t size)
@@ -99,9 +85,17 @@ void show_records()
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    keep_reports_here(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    set_up_once();
+    enter_own_directory();
+    init_screen();
+    set_library_file_name();
     release_all();
     reset_terminal();
     put_file(data, size);
@@ -129,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each run gives back what it took, so that libFuzzer sees no leak.
     release_all();
     reset_terminal();
+    leave_own_directory();
     return 0;
 }

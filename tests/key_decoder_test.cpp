@@ -16,17 +16,38 @@ constexpr int KEY_UP = 0403; // ncurses's code for the cursor key Up
 constexpr int KEY_F1 = 0411; // and for F1
 constexpr int KEY_RIGHT = 0405;
 
+// The keys written out: a character as its byte (a control code's byte
+// included), a control key by name in angle brackets.
+std::string written(const std::vector<Key>& keys)
+{
+    std::string text;
+    for (Key key : keys) {
+        if (key.kind == Key::character) {
+            text += static_cast<char>(key.code);
+            continue;
+        }
+        switch (key.code) {
+        case '\r': text += "<Enter>"; break;
+        case '\b': text += "<Backspace>"; break;
+        case '\t': text += "<Tab>"; break;
+        case 27: text += "<Esc>"; break;
+        default: text += std::string("<^") + static_cast<char>(key.code + '@') + ">"; break;
+        }
+    }
+    return text;
+}
+
 std::string decode(const std::vector<int>& codes)
 {
     KeyDecoder decoder;
-    std::string keys;
+    std::vector<Key> keys;
     for (int code : codes) {
         if (code == PAUSE)
             decode_pause(decoder, keys);
         else
             decode_code(decoder, code, keys);
     }
-    return keys;
+    return written(keys);
 }
 
 std::vector<int> utf8(char32_t c)
@@ -49,40 +70,53 @@ TEST(KeyDecoder, CodesToKeys)
         std::string keys;
         // clang-format off
     } cases[] = {
-        {"letters, digits and signs as typed", {'a', 'B', '7', '%'}, "aB7%"},
+        {"letters, digits and signs as typed", {'a', 'B', '7', '%', ' '}, "aB7% "},
         {"é is 130", {0xC3, 0xA9}, "\x82"},
         {"░ is 176", {0xE2, 0x96, 0x91}, "\xB0"},
         {"ß is 225", {0xC3, 0x9F}, "\xE1"},
         {"a no-break space is 255", {0xC2, 0xA0}, "\xFF"},
-        {"☺ is the symbol of code 1", {0xE2, 0x98, 0xBA}, "\x01"},
-        {"⌂ is 127, not Backspace", {0xE2, 0x8C, 0x82}, "\x7F"},
-        {"€ is not in code page 437", {0xE2, 0x82, 0xAC, 'x'}, "x"},
-        {"😀 is not in code page 437", {0xF0, 0x9F, 0x98, 0x80, 'x'}, "x"},
+        {"☺ is the character 1, not Ctrl-A", {0xE2, 0x98, 0xBA}, "\x01"},
+        {"♥ is the character 3, not Ctrl-C", {0xE2, 0x99, 0xA5}, "\x03"},
+        {"← is the character 27, not Escape", {0xE2, 0x86, 0x90, 'a'}, "\x1b" "a"},
+        {"○ is the character 9, not Tab", {0xE2, 0x97, 0x8B}, "\t"},
+        {"⌂ is the character 127, not Backspace", {0xE2, 0x8C, 0x82}, "\x7F"},
+        {"• ◘ ◙ ♪ would act as output: dropped",
+         {0xE2, 0x80, 0xA2, 0xE2, 0x97, 0x98, 0xE2, 0x97, 0x99, 0xE2, 0x99, 0xAA, 'x'}, "x"},
+        {"’ is a plain apostrophe", {'N', 0xE2, 0x80, 0x99, 's'}, "N's"},
+        {"“ and ” are plain quotes", {0xE2, 0x80, 0x9C, 'x', 0xE2, 0x80, 0x9D}, "\"x\""},
+        {"– is a hyphen, — two", {0xE2, 0x80, 0x93, 0xE2, 0x80, 0x94}, "---"},
+        {"… is three dots", {0xE2, 0x80, 0xA6, 'y'}, "...y"},
+        {"ð is d", {0xC3, 0xB0}, "d"},
+        {"€ is EUR", {0xE2, 0x82, 0xAC, 'x'}, "EURx"},
+        {"😀 has no equivalent", {0xF0, 0x9F, 0x98, 0x80, 'x'}, "x"},
+        {"a C1 control code has none", {0xC2, 0x85, 'x'}, "x"},
         {"a character cut short by a letter", {0xC3, 'a'}, "a"},
         {"three bytes cut short after two", {0xE2, 0x96, 'b', 0xC3, 0xA9}, "b\x82"},
         {"a character cut short by a new one", {0xC3, 0xC3, 0xA9}, "\x82"},
-        {"a character cut short by Enter", {0xE2, 0x96, '\r'}, "\r"},
+        {"a character cut short by Enter", {0xE2, 0x96, '\r'}, "<Enter>"},
         {"a stray continuation byte", {0x80, 0xBF, 'c'}, "c"},
         {"bytes UTF-8 never uses", {0xC0, 0xC1, 0xF5, 0xFF, 'd'}, "d"},
         {"an overlong form", {0xE0, 0x80, 0xA9, 'e'}, "e"},
         {"a surrogate", {0xED, 0xA0, 0x80, 'f'}, "f"},
         {"beyond U+10FFFF", {0xF4, 0x90, 0x80, 0x80, 'g'}, "g"},
         {"a character cut short by a pause", {0xC3, PAUSE, 0xA9, 'h'}, "h"},
-        {"DEL and 8 both give Backspace", {127, 8}, "\b\b"},
-        {"Enter, Tab, Ctrl-C and code 0 as they come", {13, 9, 3, 0}, std::string("\r\t\x03\0", 4)},
+        {"DEL and 8 both give Backspace", {127, 8}, "<Backspace><Backspace>"},
+        {"Enter, Tab, Ctrl-C and code 0 are control keys", {13, 9, 3, 0},
+         "<Enter><Tab><^C><^@>"},
+        {"so are the bell and line feed keys", {7, 10}, "<^G><^J>"},
         {"Escape waits for the pause", {27}, ""},
-        {"a lone Escape", {27, PAUSE, 'a'}, "\x1b" "a"},
-        {"two Escapes", {27, 27, PAUSE}, "\x1b\x1b"},
-        {"Escape, then Enter at once", {27, 13}, "\x1b\r"},
-        {"Escape, then Backspace at once", {27, 127}, "\x1b\b"},
-        {"Escape, then é at once", {27, 0xC3, 0xA9}, "\x1b\x82"},
+        {"a lone Escape", {27, PAUSE, 'a'}, "<Esc>a"},
+        {"two Escapes", {27, 27, PAUSE}, "<Esc><Esc>"},
+        {"Escape, then Enter at once", {27, 13}, "<Esc><Enter>"},
+        {"Escape, then Backspace at once", {27, 127}, "<Esc><Backspace>"},
+        {"Escape, then é at once", {27, 0xC3, 0xA9}, "<Esc>\x82"},
         {"a cursor key ncurses recognised", {KEY_UP, 'a', KEY_F1}, "a"},
         {"a recognised key ends a character", {0xC3, KEY_RIGHT, 0xA9, 'i'}, "i"},
         {"Escape before a recognised key", {27, KEY_UP, PAUSE, 'j'}, "j"},
         {"an unknown sequence ESC [ 1 ; 5 P", {27, '[', '1', ';', '5', 'P', 'k'}, "k"},
         {"an unknown sequence ESC O P", {27, 'O', 'P', 'l'}, "l"},
         {"Alt with a letter", {27, 'x', 'm'}, "m"},
-        {"a sequence broken off by Enter", {27, '[', '1', 13, 'n'}, "\rn"},
+        {"a sequence broken off by Enter", {27, '[', '1', 13, 'n'}, "<Enter>n"},
         {"a sequence broken off by a pause", {27, '[', PAUSE, 'o'}, "o"},
     };
     // clang-format on
@@ -95,7 +129,7 @@ TEST(KeyDecoder, CodesToKeys)
 TEST(KeyDecoder, InSequenceUntilTheCharacterOrEscapeEnds)
 {
     KeyDecoder decoder;
-    std::string keys;
+    std::vector<Key> keys;
     EXPECT_FALSE(decoder_in_sequence(decoder));
     decode_code(decoder, 0xE2, keys);
     decode_code(decoder, 0x96, keys);
@@ -106,16 +140,18 @@ TEST(KeyDecoder, InSequenceUntilTheCharacterOrEscapeEnds)
     EXPECT_TRUE(decoder_in_sequence(decoder));
     decode_pause(decoder, keys);
     EXPECT_FALSE(decoder_in_sequence(decoder));
-    EXPECT_EQ(keys, "\xB0\x1b");
+    EXPECT_EQ(written(keys), "\xB0<Esc>");
 }
 
-// Every symbol that the screen shows, typed as UTF-8, comes back as its
-// byte, ⌂ included (the Backspace key is DEL, not ⌂).
+// Every symbol that the screen shows, typed as UTF-8, comes back as the
+// character of its byte, ⌂ included (the Backspace key is DEL, not ⌂),
+// but for the four whose bytes the output rules act on.
 TEST(KeyDecoder, EveryGlyphTypedGivesItsByte)
 {
     for (int byte = 1; byte < 256; ++byte) {
         SCOPED_TRACE(byte);
-        EXPECT_EQ(decode(utf8(CP437_GLYPHS[byte])), std::string(1, char(byte)))
+        bool acts = byte == 7 || byte == 8 || byte == 10 || byte == 13;
+        EXPECT_EQ(decode(utf8(CP437_GLYPHS[byte])), acts ? "" : std::string(1, char(byte)))
             << "glyph U+" << std::hex << unsigned(CP437_GLYPHS[byte]);
     }
 }

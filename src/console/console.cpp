@@ -87,12 +87,15 @@ unsigned char fold_capital(unsigned char code)
     return code >= 'A' && code <= 'Z' ? static_cast<unsigned char>(code + 32) : code;
 }
 
+// A character typed echoes as its symbol and a key as its code acts, by the
+// same rules: the decoder never hands over a character with one of the
+// codes those rules act on.
 unsigned char read_echoed_key()
 {
     terminal_present(screen);
-    unsigned char key = terminal_read_key();
-    put_char(key);
-    return key;
+    Key key = terminal_read_key();
+    put_char(key.code);
+    return key.code;
 }
 
 } // namespace
@@ -177,6 +180,8 @@ void show_message(const Dialog& dialog)
     pause_for_key();
 }
 
+// The answers are letters, so a character typed (♥ gives 3) is no answer
+// however its byte reads, and a typed ♪ never reaches here as Enter.
 unsigned char read_choice()
 {
     return fold_capital(read_echoed_key());
@@ -184,7 +189,8 @@ unsigned char read_choice()
 
 // The text is kept aside and stored on Enter, so the bytes after its zero
 // stay as they were. The cursor may end one column past the field, the one
-// time it leaves the window.
+// time it leaves the window. Every character typed is stored, ♥ (3) as well
+// as A; of the control keys only Enter and Backspace act in a field.
 void read_field(char* destination, int width)
 {
     const int start = screen.cursor_column;
@@ -194,20 +200,20 @@ void read_field(char* destination, int width)
     destination[0] = 0; // a text even if no Enter ever comes
     for (;;) {
         terminal_present(screen);
-        unsigned char key = terminal_read_key();
-        if (key == '\r')
+        Key key = terminal_read_key();
+        if (key == Key{Key::control, '\r'})
             break;
-        if (key == '\b') {
+        if (key == Key{Key::control, '\b'}) {
             if (!typed.empty()) {
                 typed.pop_back();
                 screen.cursor_column = start + int(typed.size());
                 cell_at(screen.cursor_column, screen.cursor_line) = Cell{' ', colour};
             }
-        } else if (key < ' ') {
+        } else if (key.kind == Key::control) {
             // Tab, Escape and the other control keys have no meaning in a field.
         } else if (int(typed.size()) < limit) {
-            cell_at(start + int(typed.size()), screen.cursor_line) = Cell{key, colour};
-            typed += static_cast<char>(key);
+            cell_at(start + int(typed.size()), screen.cursor_line) = Cell{key.code, colour};
+            typed += static_cast<char>(key.code);
             screen.cursor_column = start + int(typed.size());
         } else {
             terminal_bell();

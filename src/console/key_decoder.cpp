@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr int ESCAPE = 27;
-constexpr int DELETE = 127;
+constexpr unsigned char ESCAPE = 27;
+constexpr unsigned char DELETE = 127;
 
 using State = KeyDecoder::State;
 
@@ -40,7 +40,26 @@ void start_character(KeyDecoder& decoder, unsigned char byte)
     decoder.state = State::character;
 }
 
-void add_character(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+// The codes the output rules act on: a character with one of these bytes
+// would ring, move the cursor, or end a field like Enter.
+bool acts_on_output(int code)
+{
+    return code == '\a' || code == '\b' || code == '\n' || code == '\r';
+}
+
+void add_typed(char32_t character, std::vector<Key>& keys)
+{
+    int code = cp437_byte(character);
+    if (code >= 0) {
+        if (!acts_on_output(code))
+            keys.push_back(Key{Key::character, static_cast<unsigned char>(code)});
+        return;
+    }
+    for (char byte : cp437_equivalent(character))
+        keys.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
+}
+
+void add_character(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys)
 {
     decoder.character = decoder.character << 6 | (byte & 0x3F);
     decoder.lowest = 0x80;
@@ -48,19 +67,19 @@ void add_character(KeyDecoder& decoder, unsigned char byte, std::string& keys)
     if (--decoder.bytes_left > 0)
         return;
     decoder.state = State::ground;
-    int code = cp437_byte(decoder.character);
-    if (code >= 0)
-        keys += static_cast<char>(code);
+    add_typed(decoder.character, keys);
 }
 
-void decode_ground(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+void decode_ground(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys)
 {
     if (byte == ESCAPE)
         decoder.state = State::escape;
-    else if (byte == DELETE || byte == '\b')
-        keys += '\b'; // terminals send DEL for the Backspace key; the console knows 8
+    else if (byte == DELETE)
+        keys.push_back(Key{Key::control, '\b'}); // terminals send DEL for Backspace
+    else if (byte < ' ')
+        keys.push_back(Key{Key::control, byte});
     else if (byte < 0x80)
-        keys += static_cast<char>(byte);
+        keys.push_back(Key{Key::character, byte});
     else
         start_character(decoder, byte);
 }
@@ -69,7 +88,7 @@ void decode_ground(KeyDecoder& decoder, unsigned char byte, std::string& keys)
 // (ESC [ parameters final, ESC O final); a printable character right behind
 // Escape is Alt with that key. Both produce no character on a PC and are
 // dropped. Anything else means the Escape stood alone.
-bool decode_after_escape(KeyDecoder& decoder, unsigned char byte, std::string& keys)
+bool decode_after_escape(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys)
 {
     if (byte == '[' || byte == 'O') {
         decoder.state = State::sequence;
@@ -78,7 +97,7 @@ bool decode_after_escape(KeyDecoder& decoder, unsigned char byte, std::string& k
     decoder.state = State::ground;
     if (byte >= 0x20 && byte < 0x7F)
         return true;
-    keys += static_cast<char>(ESCAPE);
+    keys.push_back(Key{Key::control, ESCAPE});
     return false;
 }
 
@@ -94,7 +113,7 @@ bool decode_in_sequence(KeyDecoder& decoder, unsigned char byte)
 
 } // namespace
 
-void decode_code(KeyDecoder& decoder, int code, std::string& keys)
+void decode_code(KeyDecoder& decoder, int code, std::vector<Key>& keys)
 {
     if (code < 0 || code > 0xFF) {
         // A key ncurses recognised (cursor, function keys) gives no
@@ -124,10 +143,10 @@ void decode_code(KeyDecoder& decoder, int code, std::string& keys)
     decode_ground(decoder, byte, keys);
 }
 
-void decode_pause(KeyDecoder& decoder, std::string& keys)
+void decode_pause(KeyDecoder& decoder, std::vector<Key>& keys)
 {
     if (decoder.state == State::escape)
-        keys += static_cast<char>(ESCAPE);
+        keys.push_back(Key{Key::control, ESCAPE});
     decoder.state = State::ground;
 }
 

@@ -1,15 +1,22 @@
 // The keyboard's codes turned into the console's keys: UTF-8 to code page 437.
 #pragma once
 
-#include <string>
+#include "console/terminal.h"
+
+#include <vector>
 
 // What the terminal hands over is a stream of codes: the bytes the keyboard
 // sent (0 to 255), and codes above 255 for the keys that ncurses recognised
-// itself (cursor and function keys). The decoder turns them into keys, each
-// a code page 437 byte: printable characters arrive as UTF-8 and become the
-// byte of the same character; characters that code page 437 lacks, function
-// and cursor keys, and escape sequences that ncurses did not recognise are
-// dropped; Backspace (DEL or 8) gives 8; Escape alone gives 27.
+// itself (cursor and function keys). The decoder turns them into keys.
+// Printable characters arrive as UTF-8 and become characters: the code page
+// 437 byte of the same character, or its plain equivalent (’ gives ', …
+// gives ...), or nothing when there is none. A character whose byte is one
+// of the four codes the output rules act on (• 7, ◘ 8, ◙ 10, ♪ 13) is
+// dropped too, so that it never moves the cursor, rings or ends a field.
+// The control codes the keyboard sends (0 to 31) are control keys; DEL,
+// which terminals send for Backspace, is the control key 8; Escape alone
+// gives 27. Function and cursor keys, and escape sequences that ncurses did
+// not recognise, are dropped.
 //
 // An Escape or a character is only known to be complete once the input
 // pauses, so the terminal reports a pause when no code follows within a
@@ -23,12 +30,13 @@ struct KeyDecoder {
     unsigned char highest = 0; // lie in, so that no byte is ever misread
 };
 
-// Feeds one code; the keys it completes (none, one or two) are appended.
-void decode_code(KeyDecoder& decoder, int code, std::string& keys);
+// Feeds one code; the keys it completes (none, one, two, or the few
+// characters of a plain equivalent) are appended.
+void decode_code(KeyDecoder& decoder, int code, std::vector<Key>& keys);
 
 // The input paused: a lone Escape becomes the key 27, an unfinished
 // character or escape sequence is dropped.
-void decode_pause(KeyDecoder& decoder, std::string& keys);
+void decode_pause(KeyDecoder& decoder, std::vector<Key>& keys);
 
 // True while a character or an escape sequence has begun but not ended.
 bool decoder_in_sequence(const KeyDecoder& decoder);

@@ -17,8 +17,18 @@ void terminal_present(const Screen& screen);
 // Called after each piece of output: shows the screen when it has not been
 // shown for about 1/60 s, so that long work stays visible without flooding.
 void terminal_tick(const Screen& screen);
-// One key as a code page 437 byte: Enter 13, Backspace 8, Escape 27.
-unsigned char terminal_read_key();
+// One key from the keyboard. A character typed is its code page 437 byte,
+// and stays a character even where that byte is a control code's (♥ is 3,
+// ☺ is 1). A key pressed as a key gives a control key whose code acts:
+// Enter 13, Backspace 8, Tab 9, Escape 27, Ctrl-letters their codes.
+struct Key {
+    enum Kind : unsigned char { character, control };
+    Kind kind;
+    unsigned char code;
+    bool operator==(const Key&) const = default;
+};
+
+Key terminal_read_key();
 void terminal_bell();
 // Gives the terminal back as it was; harmless when called twice.
 void terminal_stop();

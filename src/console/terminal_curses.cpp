@@ -45,7 +45,7 @@ bool running = false;
 const Screen* shown = nullptr; // the screen last handed over, for a redraw
 Clock::time_point last_shown;
 KeyDecoder decoder;
-std::string decoded_keys; // keys decoded but not yet taken
+std::vector<Key> decoded_keys; // keys decoded but not yet taken
 
 // ---- Signals: the handlers only take note; the key loop acts on it. ----
 
@@ -448,12 +448,12 @@ void terminal_tick(const Screen& screen)
         show(screen);
 }
 
-unsigned char terminal_read_key()
+Key terminal_read_key()
 {
     for (;;) {
         if (!decoded_keys.empty()) {
-            unsigned char key = static_cast<unsigned char>(decoded_keys.front());
-            decoded_keys.erase(0, 1);
+            Key key = decoded_keys.front();
+            decoded_keys.erase(decoded_keys.begin());
             return key;
         }
         int code = next_code(decoder_in_sequence(decoder));

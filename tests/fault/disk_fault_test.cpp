@@ -109,7 +109,11 @@ TEST_F(DiskFault, FullDisk)
     // A disk of four pages, in a mount namespace of this process alone.
     if (unshare(CLONE_NEWNS) != 0)
         GTEST_SKIP() << "no mount namespace here; InjectedFaults gives the Write ENOSPC instead";
-    ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    // Mounts made here must not reach the rest of the system. Where / is no
+    // mount point (a build chroot, say) it cannot be made private.
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "/ is no mount point that can be made private here; InjectedFaults "
+                        "gives the Write ENOSPC instead";
     fs::create_directory("disk");
     ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", 0, "size=16k"), 0);
     struct Unmount {

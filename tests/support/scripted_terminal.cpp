@@ -1,28 +1,49 @@
 // The scripted terminal that the tests link in place of the real one.
 #include "support/scripted_terminal.h"
 
-#include "console/terminal.h"
+#include "console/key_decoder.h"
 
 #include <deque>
 
 namespace {
 
-std::deque<unsigned char> keys;
+std::deque<Key> keys;
 std::vector<Screen> screens;
 int bells = 0;
 bool running = false;
+void (*key_watch)(Key&) = nullptr;
 
 } // namespace
 
 void script_keys(std::string_view typed)
 {
     for (char c : typed)
-        keys.push_back(static_cast<unsigned char>(c));
+        script_key(static_cast<unsigned char>(c));
 }
 
 void script_key(unsigned char key)
 {
+    keys.push_back(Key{key < ' ' ? Key::control : Key::character, key});
+}
+
+void script_key(Key key)
+{
     keys.push_back(key);
+}
+
+void script_input(std::string_view bytes)
+{
+    KeyDecoder decoder;
+    std::vector<Key> decoded;
+    for (char byte : bytes)
+        decode_code(decoder, static_cast<unsigned char>(byte), decoded);
+    decode_pause(decoder, decoded);
+    keys.insert(keys.end(), decoded.begin(), decoded.end());
+}
+
+void watch_keys(void (*watch)(Key& key))
+{
+    key_watch = watch;
 }
 
 std::size_t keys_left()
@@ -64,12 +85,14 @@ void terminal_present(const Screen& screen)
 
 void terminal_tick(const Screen&) {}
 
-unsigned char terminal_read_key()
+Key terminal_read_key()
 {
     if (keys.empty())
         throw console_closed{1};
-    unsigned char key = keys.front();
+    Key key = keys.front();
     keys.pop_front();
+    if (key_watch)
+        key_watch(key);
     return key;
 }
 

@@ -2,15 +2,28 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/terminal.h"
 
 #include <string_view>
 #include <vector>
 
 // Queues keys for terminal_read_key; once they are used up, the next read
 // throws console_closed, which ends whatever command or menu is running.
+// In script_keys a byte below 32 is the control key of that code (Enter,
+// Backspace, Tab, Escape, Ctrl-letters) and every other byte a character
+// typed, as its code page 437 byte: script_keys("Qu\x82\r").
 void script_keys(std::string_view keys);
 void script_key(unsigned char key);
+void script_key(Key key);
+// The keys that these bytes give when a terminal sends them (UTF-8 for the
+// characters, DEL for Backspace), through the program's own key decoder,
+// with a pause after them: script_input("Guns N’ Roses\r").
+void script_input(std::string_view bytes);
 std::size_t keys_left();
+// Called with every key as terminal_read_key hands it over, and free to
+// change it: the fuzz targets check the program's state there. nullptr
+// for none; reset_terminal leaves it in place.
+void watch_keys(void (*watch)(Key& key));
 
 // Forgets the script, the screens and the bells.
 void reset_terminal();

@@ -1,0 +1,55 @@
+"""Text pasted into the entry form as UTF-8: what the PC lacks gets its plain
+equivalent, ♥ and ☺ stay characters, ♪ neither ends a field nor answers."""
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+
+from quilo_tmux import Quilo
+
+MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+
+
+def field(text, size):
+    return text.ljust(size, b"\0")
+
+
+class TypedTextTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="quilo-e2e-")
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
+
+    def test_pasted_record_is_written_as_shown(self):
+        with Quilo(cwd=self.directory) as quilo:
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("a")
+            quilo.wait_for("(Enter QUIT as Artist to end Add)")
+            for text in ("Best ♪ Songs", "Sigur Rós – Takk", "Guns N’ Roses ♥☺", "2"):
+                quilo.send(text)
+                quilo.key("Enter")
+            quilo.wait_for("Command (S,A):")
+            lines = quilo.lines()
+            self.assertEqual(lines[12][22:40], "Best  Songs       ")
+            self.assertEqual(lines[13][22:40], "Sigur Rós - Takk  ")
+            self.assertEqual(lines[14][22:44], "Guns N' Roses ♥☺".ljust(21) + "]")
+            # ♪ at the prompt is nothing, ♥ no answer; s saves.
+            quilo.send("♪♥s")
+            quilo.wait_for(" Record No.:  2")
+            quilo.send("QUIT")
+            quilo.key("Enter")
+            quilo.wait_for("    1 records in the library")
+            quilo.send("w")
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+        expected = struct.pack("<H", 0) + field(b"Best  Songs", 51) + \
+            field(b"Sigur R\xa2s - Takk", 51) + field(b"Guns N' Roses \x03\x01", 22) + \
+            struct.pack("<H", 2)
+        with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as f:
+            self.assertEqual(f.read(), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
