@@ -1,5 +1,7 @@
 // Read and Write through the scripted terminal, each test in a directory of its own.
 #include "commands/commands.h"
+#include "convert/convert.h"
+#include "store/file_replacement.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
@@ -483,19 +485,45 @@ TEST_F(LibraryFile, WriteTakesAgainTheNameAKillLeft)
     EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
 }
 
+void on_file_size_signal(int) {}
+
 // Write ignores SIGXFSZ, so that a file size limit fails the Write instead
-// of ending the program, and only while it writes.
+// of ending the program, and only while it writes; so do the rescue copy
+// and quilo-convert's CSV output, which go through the same writer.
 TEST_F(LibraryFile, WriteGivesSigxfszBackAsItWas)
 {
-    struct sigaction before {
-    }, after{};
-    before.sa_handler = SIG_DFL;
-    ASSERT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
+    const std::string csv = csv_of_records(
+        {reinterpret_cast<const CdRecord*>(patterned_records(2).data()), std::size_t(2)});
+    const struct {
+        const char* name;
+        void (*write)(const std::string& csv);
+        const char* file;
+        // clang-format off
+    } writes[] = {
+        {"Write", [](const std::string&) { write_library(); }, LIBRARY_FILE_NAME},
+        {"the rescue copy", [](const std::string&) { library_changed = true; write_rescue_copy(); },
+         RESCUE_FILE_NAME},
+        {"a CSV file", [](const std::string& csv) {
+             ASSERT_EQ(replace_with_bytes("LIBRARY.CSV", csv), Replacement::written); },
+         "LIBRARY.CSV"},
+    };
+    // clang-format on
     add_raw_records(patterned_records(2));
-    write_library();
-    ASSERT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(2));
-    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &after), 0);
-    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    for (const auto& w : writes)
+        for (void (*handler)(int) : {SIG_DFL, on_file_size_signal}) {
+            SCOPED_TRACE(std::string(w.name) + (handler == SIG_DFL ? ", by default" : ", handled"));
+            fs::remove(w.file);
+            struct sigaction before {
+            }, after{};
+            before.sa_handler = handler;
+            ASSERT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
+            w.write(csv);
+            EXPECT_EQ(file_bytes(w.file),
+                      w.file == std::string("LIBRARY.CSV") ? csv : patterned_records(2));
+            ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &after), 0);
+            EXPECT_EQ(after.sa_handler, handler);
+        }
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 // ---- Write keeps the file what it was ----

@@ -1,6 +1,7 @@
 // quilo-convert: its options, and the one conversion they ask for.
 #include "convert/convert.h"
 #include "convert/files.h"
+#include "store/file_replacement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -150,23 +151,29 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
-// The file the output goes to, links followed as Write follows them, and
-// whether it may go there.
+// The file the output goes to, links followed as Write follows them. Only
+// --force puts it in the place of a file.
 std::string output_target(const Options& options)
 {
     std::string target = options.output;
     if (!follow_links(target))
         fail(options.output, "a chain of links that never ends");
     struct stat file;
-    if (lstat(target.c_str(), &file) != 0)
-        return target;
-    if (!options.force)
+    if (lstat(target.c_str(), &file) == 0 && !options.force)
         fail(options.output, "the file exists; --force replaces it");
-    if (!S_ISREG(file.st_mode))
-        fail(options.output, "not a regular file, so it is not replaced");
-    if (access(target.c_str(), W_OK) != 0)
-        fail(options.output, "this file may not be written to, so it is not replaced");
     return target;
+}
+
+// Why the writer left the output as it stood; `fault` is its errno. What it
+// leaves is a file it may not open for writing, or anything but a file.
+std::string why_not_opened(const std::string& target, int fault)
+{
+    struct stat file;
+    if (lstat(target.c_str(), &file) != 0)
+        return "can't make a new file beside it: " + std::string(std::strerror(fault));
+    if (!S_ISREG(file.st_mode))
+        return "not a regular file, so it is not replaced";
+    return "this file may not be written to, so it is not replaced";
 }
 
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
@@ -193,34 +200,27 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
 void write_output(const Options& options, const std::string& target, Format to,
                   const std::vector<CdRecord>& records)
 {
-    std::string text;
-    if (to == Format::csv)
-        text = csv_of_records(records);
-    else if (to == Format::json)
-        text = json_of_records(records);
-    else if (options.output == "-" && !records.empty())
-        text.assign(reinterpret_cast<const char*>(records.data()), records.size() * RECORD_SIZE);
+    std::string text = to == Format::csv    ? csv_of_records(records)
+                       : to == Format::json ? json_of_records(records)
+                                            : std::string();
+    // A library file is its records' bytes as they lie.
+    std::string_view bytes = to == Format::dat
+                                 ? std::string_view(reinterpret_cast<const char*>(records.data()),
+                                                    records.size() * RECORD_SIZE)
+                                 : std::string_view(text);
 
     if (options.output == "-") {
-        if (!write_standard_output(text))
+        if (!write_every_byte(STDOUT_FILENO, bytes))
             fail("standard output", std::string("can't write: ") + std::strerror(errno));
         return;
     }
-    Replacement outcome;
-    if (to == Format::dat) {
-        std::vector<CdRecord*> blocks;
-        for (const CdRecord& record : records)
-            blocks.push_back(const_cast<CdRecord*>(&record));
-        outcome = replace_with_records(target, blocks);
-    } else {
-        outcome = replace_with_text(target, text);
-    }
+    Replacement outcome = replace_with_bytes(target, bytes);
+    int fault = errno;
     if (outcome == Replacement::not_opened)
-        fail(options.output,
-             "can't make a new file beside it: " + std::string(std::strerror(errno)));
+        fail(options.output, why_not_opened(target, fault));
     if (outcome == Replacement::not_written)
         fail(options.output,
-             "can't write it: " + std::string(std::strerror(errno)) + "; nothing is written");
+             "can't write it: " + std::string(std::strerror(fault)) + "; nothing is written");
 }
 
 } // namespace

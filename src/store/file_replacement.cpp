@@ -1,5 +1,5 @@
 // Replacing a file's whole content. Where a rename keeps the file what it
-// was, the new records go to a new file beside it, nameless until every byte
+// was, the new content goes to a new file beside it, nameless until every byte
 // is on the disk, which then takes the old one's place. Otherwise the file
 // is written in place, with a copy of its old bytes kept until it is done.
 #include "store/file_replacement.h"
@@ -36,6 +36,19 @@ bool follow_links(std::string& path)
     return false;
 }
 
+bool write_every_byte(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 namespace {
 
 // Where the copy of a file written in place goes when its own directory
@@ -60,30 +73,37 @@ struct FileSizeSignalIgnored {
     struct sigaction before {};
 };
 
-// Every byte, however many writes it takes; a write that takes none (a full
-// disk, say) or fails is a failure.
-bool write_every_byte(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// A file's new content: pieces of bytes laid end to end, each written from
+// where it lies. The library's records are a piece each, read from their
+// blocks, so that nothing is copied on its way to the disk.
+class Content {
+public:
+    explicit Content(std::span<CdRecord* const> records) : records(records) {}
+    explicit Content(std::span<const std::string_view> pieces) : pieces(pieces) {}
 
-// Every record in order, each its whole block.
-bool write_records(int fd, std::span<CdRecord* const> records)
-{
-    for (const CdRecord* record : records)
-        if (!write_every_byte(fd, reinterpret_cast<const char*>(record), RECORD_SIZE))
-            return false;
-    return true;
-}
+    bool write_to(int fd) const
+    {
+        for (const CdRecord* record : records)
+            if (!write_every_byte(fd, {reinterpret_cast<const char*>(record), RECORD_SIZE}))
+                return false;
+        for (std::string_view piece : pieces)
+            if (!write_every_byte(fd, piece))
+                return false;
+        return true;
+    }
+
+    off_t size() const
+    {
+        std::size_t size = records.size() * RECORD_SIZE;
+        for (std::string_view piece : pieces)
+            size += piece.size();
+        return static_cast<off_t>(size);
+    }
+
+private:
+    std::span<CdRecord* const> records;
+    std::span<const std::string_view> pieces;
+};
 
 // The rest of the file at `from`, from where it stands, to `to`.
 bool copy_bytes(int from, int to)
@@ -97,7 +117,7 @@ bool copy_bytes(int from, int to)
             return false;
         if (n == 0)
             return true;
-        if (!write_every_byte(to, buffer, static_cast<std::size_t>(n)))
+        if (!write_every_byte(to, {buffer, static_cast<std::size_t>(n)}))
             return false;
     }
 }
@@ -234,11 +254,11 @@ bool give_name(NewFile& file, const std::string& path, bool replace)
     return false;
 }
 
-// The records, flushed to the disk, then the name.
-Replacement fill_and_name(NewFile& file, const std::string& path,
-                          std::span<CdRecord* const> records, bool replace)
+// The content, flushed to the disk, then the name.
+Replacement fill_and_name(NewFile& file, const std::string& path, const Content& content,
+                          bool replace)
 {
-    bool whole = write_records(file.fd, records) && fsync(file.fd) == 0;
+    bool whole = content.write_to(file.fd) && fsync(file.fd) == 0;
     if (whole && !file.temporary.empty()) {
         whole = close(file.fd) == 0;
         file.fd = -1;
@@ -257,7 +277,7 @@ Replacement fill_and_name(NewFile& file, const std::string& path,
 }
 
 // A new file with the usual permissions, as the umask leaves them.
-Replacement make_and_fill(const std::string& path, std::span<CdRecord* const> records, bool replace)
+Replacement make_and_fill(const std::string& path, const Content& content, bool replace)
 {
     NewFile file;
     if (!make_new_file(path, file))
@@ -266,7 +286,7 @@ Replacement make_and_fill(const std::string& path, std::span<CdRecord* const> re
         discard(file);
         return Replacement::not_written;
     }
-    return fill_and_name(file, path, records, replace);
+    return fill_and_name(file, path, content, replace);
 }
 
 // The names of a file's extended attributes (the ACL among them), each
@@ -380,11 +400,15 @@ std::string keep_old_bytes(const std::string& path)
 }
 
 // The old bytes back in the file; the copy goes once they are on the disk.
+// errno still tells what failed the Write.
 void put_back(int fd, const std::string& copy)
 {
+    int fault = errno;
     int from = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0)
+    if (from < 0) {
+        errno = fault;
         return;
+    }
     // Cut first, so the old bytes need no room beyond what they had.
     struct stat kept;
     bool back = fstat(from, &kept) == 0 && ftruncate(fd, kept.st_size) == 0 &&
@@ -392,10 +416,10 @@ void put_back(int fd, const std::string& copy)
     close(from);
     if (back)
         unlink(copy.c_str());
+    errno = fault;
 }
 
-Replacement write_in_place(const std::string& path, std::span<CdRecord* const> records,
-                           const struct stat& old)
+Replacement write_in_place(const std::string& path, const Content& content, const struct stat& old)
 {
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     struct stat opened;
@@ -407,8 +431,7 @@ Replacement write_in_place(const std::string& path, std::span<CdRecord* const> r
     if (fd < 0)
         return Replacement::not_opened;
     std::string copy = keep_old_bytes(path);
-    off_t size = static_cast<off_t>(records.size() * RECORD_SIZE);
-    bool whole = write_records(fd, records) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
+    bool whole = content.write_to(fd) && ftruncate(fd, content.size()) == 0 && fsync(fd) == 0;
     if (!whole && !copy.empty())
         put_back(fd, copy);
     whole = close(fd) == 0 && whole;
@@ -417,9 +440,7 @@ Replacement write_in_place(const std::string& path, std::span<CdRecord* const> r
     return whole ? Replacement::written : Replacement::not_written;
 }
 
-} // namespace
-
-Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records)
+Replacement replace_with(const std::string& path, const Content& content)
 {
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat old;
@@ -427,17 +448,29 @@ Replacement replace_with_records(const std::string& path, std::span<CdRecord* co
     if (!exists && errno != ENOENT)
         return Replacement::not_opened;
     if (!exists || S_ISLNK(old.st_mode))
-        return make_and_fill(path, records, true); // nothing there to keep
+        return make_and_fill(path, content, true); // nothing there to keep
     // A file we may not open for writing stays as it is.
     if (!S_ISREG(old.st_mode) || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return Replacement::not_opened;
     NewFile file;
     if (old.st_nlink == 1 && make_new_file(path, file)) {
         if (take_on(file.fd, path, old))
-            return fill_and_name(file, path, records, true);
+            return fill_and_name(file, path, content, true);
         discard(file);
     }
-    return write_in_place(path, records, old);
+    return write_in_place(path, content, old);
+}
+
+} // namespace
+
+Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records)
+{
+    return replace_with(path, Content(records));
+}
+
+Replacement replace_with_bytes(const std::string& path, std::string_view bytes)
+{
+    return replace_with(path, Content(std::span(&bytes, 1)));
 }
 
 Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records)
@@ -446,7 +479,7 @@ Replacement create_with_records(const std::string& path, std::span<CdRecord* con
     struct stat taken;
     if (lstat(path.c_str(), &taken) == 0)
         return Replacement::not_opened;
-    Replacement outcome = make_and_fill(path, records, false);
+    Replacement outcome = make_and_fill(path, Content(records), false);
     // Something took the name meanwhile.
     if (outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
         return Replacement::not_opened;

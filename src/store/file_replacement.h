@@ -5,7 +5,10 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
+// What became of a file's new content. After not_opened or not_written,
+// errno tells why.
 enum class Replacement { written, not_opened, not_written };
 
 // "dir/" for "dir/name", empty for a name in the current directory.
@@ -27,7 +30,15 @@ bool follow_links(std::string& path);
 // A link at `path` itself is replaced, not followed.
 Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records);
 
+// The same for any content: `bytes` in the place of the file at `path`
+// (quilo-convert's output).
+Replacement replace_with_bytes(const std::string& path, std::string_view bytes);
+
 // Puts `records` in a new file at `path`, never in the place of anything:
 // the name is given only once every byte is on the disk, and not_opened
 // says that something stood there already or the directory takes no file.
 Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records);
+
+// Every byte, however many writes it takes; a write that takes none (a full
+// disk, say) or fails is a failure.
+bool write_every_byte(int fd, std::string_view bytes);

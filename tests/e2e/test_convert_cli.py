@@ -3,6 +3,7 @@ input and output, its messages and its exit status."""
 import os
 import resource
 import shutil
+import stat
 import struct
 import subprocess
 import tempfile
@@ -11,6 +12,7 @@ import unittest
 import quilo_tmux
 
 CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
+NOBODY = 65534
 
 CSV = ("artist,title,label,discs,reserved\r\n"
        "Björk,Début,One Little,1,0\r\n"
@@ -29,6 +31,17 @@ DAT = record(b"Bj\x94rk", b"D\x82but", b"One Little", 1) + \
     record(b"A, B", b'Say "hi"', b"", 2, 513)
 
 
+def become_nobody():
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def copies_in_tmp(name):
+    """The copies of old bytes that a write in place keeps in /tmp when the
+    output's directory takes none."""
+    return sorted(entry for entry in os.listdir("/tmp") if entry.startswith(name + "~"))
+
+
 class ConvertCommandLineTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="quilo-convert-cli-")
@@ -45,9 +58,21 @@ class ConvertCommandLineTest(unittest.TestCase):
         with open(self.path(name), "rb") as file:
             return file.read()
 
-    def run_convert(self, *arguments, stdin=b"", preexec_fn=None):
-        return subprocess.run([CONVERT, *arguments], cwd=self.directory, input=stdin,
+    def run_convert(self, *arguments, stdin=b"", preexec_fn=None, program=CONVERT):
+        return subprocess.run([program, *arguments], cwd=self.directory, input=stdin,
                               capture_output=True, preexec_fn=preexec_fn)
+
+    def run_as_nobody(self, *arguments):
+        """As user nobody where the test runs as root, who may write any file;
+        from a copy of the program that nobody may run, wherever the build is."""
+        if os.geteuid() != 0:
+            return self.run_convert(*arguments)
+        programs = tempfile.mkdtemp(prefix="quilo-convert-program-")
+        self.addCleanup(shutil.rmtree, programs, ignore_errors=True)
+        os.chmod(programs, 0o755)
+        os.chmod(self.directory, 0o755)
+        program = shutil.copy(CONVERT, programs)
+        return self.run_convert(*arguments, preexec_fn=become_nobody, program=program)
 
     def assert_converts(self, *arguments, stdin=b""):
         done = self.run_convert(*arguments, stdin=stdin)
@@ -188,6 +213,11 @@ class ConvertCommandLineTest(unittest.TestCase):
 
     def test_files_that_cannot_be_read_or_written(self):
         self.put("in.csv", CSV)
+        self.put("kept.csv", b"old")
+        os.chmod(self.path("kept.csv"), 0o444)
+        os.mkdir(self.path("shut"), 0o555)
+        os.mkfifo(self.path("pipe"))
+        os.symlink("pipe", self.path("pipe.json"))
         cases = [
             (["missing.csv", "out.dat"],
              "quilo-convert: missing.csv: can't read it: No such file or directory\n"),
@@ -196,13 +226,62 @@ class ConvertCommandLineTest(unittest.TestCase):
              "No such file or directory\n"),
             (["--force", "--to", "dat", "in.csv", "."],
              "quilo-convert: .: not a regular file, so it is not replaced\n"),
+            (["--force", "in.csv", "pipe.json"],
+             "quilo-convert: pipe.json: not a regular file, so it is not replaced\n"),
+            (["--force", "in.csv", "kept.csv"],
+             "quilo-convert: kept.csv: this file may not be written to, so it is not replaced\n"),
+            (["in.csv", "shut/out.json"],
+             "quilo-convert: shut/out.json: can't make a new file beside it: Permission denied\n"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
-                done = self.run_convert(*arguments)
+                done = self.run_as_nobody(*arguments)
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(done.stderr.decode(), message)
-        self.assertEqual(os.listdir(self.directory), ["in.csv"])
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         ["in.csv", "kept.csv", "pipe", "pipe.json", "shut"])
+        self.assertEqual(self.get("kept.csv"), b"old")
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.path("pipe")).st_mode))
+        self.assertEqual(os.listdir(self.path("shut")), [])
+
+    def test_an_output_is_written_in_place_where_a_new_file_would_not_keep_it(self):
+        # As the library file is: a file with a second name keeps it, and a
+        # file in a directory that takes no new file is written where it is.
+        self.put("in.csv", CSV)
+        os.chmod(self.path("in.csv"), 0o644)
+        shelf = self.path("shelf")
+        for situation in ("a second name", "a read-only directory"):
+            for target, expected in (("out.csv", CSV), ("out.json", JSON), ("out.dat", DAT)):
+                with self.subTest(situation=situation, target=target):
+                    if os.path.isdir(shelf):
+                        os.chmod(shelf, 0o755)
+                        shutil.rmtree(shelf)
+                    os.mkdir(shelf)
+                    output = os.path.join(shelf, target)
+                    self.put(output, b"old")
+                    os.chmod(output, 0o604)
+                    names = [target]
+                    run = self.run_convert
+                    if situation == "a second name":
+                        os.link(output, os.path.join(shelf, "second"))
+                        names.append("second")
+                    else:
+                        if os.geteuid() == 0:
+                            os.chown(output, NOBODY, NOBODY)
+                        os.chmod(shelf, 0o555)
+                        run = self.run_as_nobody
+                    before, copies = os.stat(output), copies_in_tmp(target)
+                    done = run("--force", "in.csv", os.path.join("shelf", target))
+                    os.chmod(shelf, 0o755)
+                    self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+                    after = os.stat(output)
+                    self.assertEqual((after.st_ino, after.st_nlink, after.st_mode, after.st_uid),
+                                     (before.st_ino, before.st_nlink, before.st_mode,
+                                      before.st_uid))
+                    for name in names:
+                        self.assertEqual(self.get(os.path.join("shelf", name)), expected, name)
+                    self.assertEqual(sorted(os.listdir(shelf)), sorted(names))  # no copy left
+                    self.assertEqual(copies_in_tmp(target), copies)
 
     def test_a_full_disk_leaves_the_old_output_whole(self):
         def no_room():
