@@ -106,7 +106,10 @@ TEST_F(DiskFault, FullDisk)
     // A disk of four pages, in a mount namespace of this process alone.
     if (unshare(CLONE_NEWNS) != 0)
         GTEST_SKIP() << "no mount namespace here; InjectedFaults gives the Write ENOSPC instead";
-    ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    // Private, so that the small disk stays inside that namespace. Where /
+    // is no mount point of its own (a build chroot) that cannot be had.
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "/ is no mount point here; InjectedFaults gives the Write ENOSPC instead";
     fs::create_directory("disk");
     ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", 0, "size=16k"), 0);
     struct Unmount {
