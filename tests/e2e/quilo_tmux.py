@@ -122,7 +122,7 @@ class Quilo:
         # last server on that socket is still going away
         self.socket = "quilo-e2e-%d-%d-%d" % (os.getpid(), id(self), next(_sessions))
         self.status_file = os.path.join(tempfile.mkdtemp(prefix="quilo-status-"), "status")
-        self._program = None
+        self._program = self._shell = self._server = None
         self._terminal_gone = None  # when the session was killed
         self._killed = False
         program = shlex.quote(QUILO)
@@ -232,7 +232,7 @@ class Quilo:
         return self._program.pid
 
     def _find_program(self):
-        below = _children_or_none(self._shell.pid)
+        below = _children_or_none(self._shell.pid) if self._shell else []
         while self._program is None and below:
             pid = below.pop(0)
             if _executable_name(pid) == os.path.basename(QUILO):
@@ -279,7 +279,7 @@ class Quilo:
         _live_sessions.discard(self)
         program = self._find_program()
         # the wrapper, the leak checker's tracer, whatever the session holds
-        helpers = [Process(pid) for pid in _descendants(self._shell.pid)
+        helpers = [Process(pid) for pid in (_descendants(self._shell.pid) if self._shell else [])
                    if not program or pid != program.pid]
         self._tmux("kill-server", check=False)
         self._terminal_gone = self._terminal_gone or time.monotonic()
@@ -288,9 +288,10 @@ class Quilo:
         if program is not None:
             program.end()
         for process in helpers + [self._shell, self._server]:
-            # what the hangup does not end within a moment is killed
-            process.wait(OUTLIVE_SECONDS)
-            process.end()
+            if process is not None:
+                # what the hangup does not end within a moment is killed
+                process.wait(OUTLIVE_SECONDS)
+                process.end()
         if outlived:
             raise AssertionError("quilo (pid %d) still ran %.0f s after its terminal went away"
                                  % (program.pid, OUTLIVE_SECONDS))

@@ -21,7 +21,9 @@ MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 ARTIST = "Rescued Artist"
 # Long enough that the signals sent after it has begun come during it.
 FSYNC_DELAY = "2s"
-FSYNC = {"x86_64": 74, "aarch64": 82}.get(platform.machine())
+# The numbers of the system calls the tests wait in, as /proc/<pid>/syscall tells them.
+SYSTEM_CALLS = {"x86_64": {"write": 1, "fsync": 74},
+                "aarch64": {"write": 64, "fsync": 82}}.get(platform.machine())
 
 
 def expected_record(artist):
@@ -52,18 +54,19 @@ def wait_for_file(path, timeout=10.0):
         return f.read()
 
 
-def wait_until_in_fsync(pid, timeout=10.0):
-    """Waits until the process is held in an fsync (as strace holds it)."""
+def wait_in_system_call(pid, name, timeout=10.0):
+    """Waits until the process sleeps in the system call: held in an fsync
+    by strace, or in a write by its stopped terminal."""
     deadline = time.monotonic() + timeout
     while True:
         try:
             with open("/proc/%d/syscall" % pid) as f:
-                if f.read().split()[0] == str(FSYNC):
+                if f.read().split()[0] == str(SYSTEM_CALLS[name]):
                     return
         except (FileNotFoundError, ProcessLookupError, IndexError):
             pass
         if time.monotonic() > deadline:
-            raise AssertionError("quilo never reached its fsync")
+            raise AssertionError("quilo never waited in %s" % name)
         time.sleep(0.01)
 
 
@@ -187,7 +190,7 @@ class RepeatedSignals(unittest.TestCase):
     third signal, while the program is still writing, never costs a file."""
 
     def setUp(self):
-        if FSYNC is None or not strace_works():
+        if SYSTEM_CALLS is None or not strace_works():
             self.skipTest("needs strace (and a known fsync system call number) to slow the flush")
 
     def slowed_quilo(self, directory):
@@ -205,7 +208,7 @@ class RepeatedSignals(unittest.TestCase):
                     add_one_record(quilo)
                     pid = quilo.quilo_pid()
                     os.kill(pid, signals[0])
-                    wait_until_in_fsync(pid)
+                    wait_in_system_call(pid, "fsync")
                     for later in signals[1:]:
                         os.kill(pid, later)
                     self.assertEqual(quilo.exit_status(), 128 + signals[0])
@@ -227,7 +230,7 @@ class RepeatedSignals(unittest.TestCase):
                     quilo.wait_for("    1 records in the library")
                     pid = quilo.quilo_pid()
                     quilo.send("w")
-                    wait_until_in_fsync(pid)
+                    wait_in_system_call(pid, "fsync")
                     for sent in signals:
                         os.kill(pid, sent)
                     # All come while it is held in the flush: the kernel
@@ -243,6 +246,10 @@ class StalledTerminal(unittest.TestCase):
     stalled) holds the program in a write. Asked to end, it still ends,
     with the rescue copy whole and the terminal's modes given back."""
 
+    def setUp(self):
+        if SYSTEM_CALLS is None:
+            self.skipTest("the number of the write system call here is not known")
+
     def test_signals_end_a_program_held_by_its_terminal(self):
         for name, signals in [("one SIGTERM", [signal.SIGTERM])] + SIGNAL_RUNS[:4]:
             with self.subTest(signals=name):
@@ -255,7 +262,7 @@ class StalledTerminal(unittest.TestCase):
                         termios.tcflow(terminal, termios.TCOOFF)
                         quilo.send("QUIT")  # the form goes, the menu comes: output
                         quilo.key("Enter")
-                        wait_until_writing(pid)
+                        wait_in_system_call(pid, "write")
                         os.kill(pid, signals[0])
                         wait_until_taken(pid, signals[0])
                         for later in signals[1:]:
@@ -281,18 +288,6 @@ def wait_until_taken(pid, sent, timeout=10.0):
             return
         if time.monotonic() > deadline:
             raise AssertionError("quilo never took signal %d" % sent)
-        time.sleep(0.01)
-
-
-def wait_until_writing(pid, timeout=10.0):
-    """Waits until the process sleeps in a write to its stopped terminal."""
-    deadline = time.monotonic() + timeout
-    while True:
-        with open("/proc/%d/wchan" % pid) as f:
-            if f.read() in ("n_tty_write", "wait_woken", "tty_write_lock"):
-                return
-        if time.monotonic() > deadline:
-            raise AssertionError("quilo never waited on its terminal")
         time.sleep(0.01)
 
 
