@@ -147,6 +147,7 @@ class Quilo:
                    "-c", self.cwd, command, env=environment)
         self._server = Process(int(self._format("pid")))
         self._shell = Process(self.pane_pid())
+        self._socket_path = self._format("socket_path")  # tmux leaves it behind
 
     def _tmux(self, *args, env=None, check=True):
         run = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -292,6 +293,11 @@ class Quilo:
                 # what the hangup does not end within a moment is killed
                 process.wait(OUTLIVE_SECONDS)
                 process.end()
+        if self._server is not None:
+            try:
+                os.unlink(self._socket_path)
+            except FileNotFoundError:
+                pass
         if outlived:
             raise AssertionError("quilo (pid %d) still ran %.0f s after its terminal went away"
                                  % (program.pid, OUTLIVE_SECONDS))

@@ -1,5 +1,6 @@
 """The end-to-end harness itself: a quilo that outlives its terminal fails
-its test, and a run leaves no process and no temporary folder behind."""
+its test, and a run leaves no process, no temporary folder and no tmux
+socket behind."""
 import os
 import signal
 import subprocess
@@ -46,6 +47,7 @@ LEAVING = textwrap.dedent("""
     print(quilo.quilo_pid(), quilo.pane_pid(), quilo._server.pid)
     print(RUN_DIRECTORY)
     print(quilo.cwd)
+    print(quilo._socket_path)
 """)
 
 
@@ -55,7 +57,7 @@ class EndOfRun(unittest.TestCase):
         run = subprocess.run([sys.executable, "-c", LEAVING % (here, PROMPT)],
                              capture_output=True, text=True, timeout=60)
         self.assertEqual(run.returncode, 0, run.stderr)
-        pids, run_directory, cwd = run.stdout.splitlines()
+        pids, run_directory, cwd, socket = run.stdout.splitlines()
         self.assertTrue(cwd.startswith(run_directory + os.sep), (cwd, run_directory))
         for pid in map(int, pids.split()):
             state = None
@@ -66,6 +68,7 @@ class EndOfRun(unittest.TestCase):
                 pass
             self.assertIn(state, (None, "Z"), "process %d still runs" % pid)
         self.assertFalse(os.path.exists(run_directory))
+        self.assertFalse(os.path.exists(socket), "tmux's socket is left")
 
 
 if __name__ == "__main__":
