@@ -193,11 +193,16 @@ class Quilo:
         return int(out[0]) + 1, int(out[1]) + 1
 
     def wait_for(self, text, timeout=10.0):
-        """Waits until the text stands somewhere on the screen; returns the lines."""
+        """Waits until the text stands somewhere on the screen; returns the
+        lines once the screen has settled (tmux may be shown a screen half
+        drawn, the rest of it still on its way)."""
         deadline = time.monotonic() + timeout
+        lines = None
         while True:
-            lines = self.lines()
-            if any(text in line for line in lines):
+            before, lines = lines, self.lines()
+            shown = any(text in line for line in lines)
+            # a screen that keeps changing (a progress line) is taken as it is
+            if shown and (lines == before or time.monotonic() > deadline):
                 return lines
             if time.monotonic() > deadline:
                 raise AssertionError("%r never appeared; the screen:\n%s" % (text, "\n".join(lines)))
