@@ -134,11 +134,15 @@ void drain_wake_pipe()
 // SA_RESTART keeps ncurses's writes whole; the poll in the key loop wakes
 // all the same. The closing signals stay caught to the end, the rescue
 // copy included. A signal the program was started with ignored stays
-// ignored.
+// ignored. The handlers never interrupt each other, so the first closing
+// signal is the one that counts.
 void catch_signals()
 {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
+    for (int signal : CLOSING_SIGNALS)
+        sigaddset(&action.sa_mask, signal);
+    sigaddset(&action.sa_mask, SIGALRM);
     action.sa_flags = SA_RESTART;
     action.sa_handler = note_closing;
     for (int signal : CLOSING_SIGNALS) {
