@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,8 +38,11 @@ constexpr int ESCAPE_DELAY_MS = 25;
 // During long work the screen is shown at most this often (60 a second).
 constexpr auto FRAME_INTERVAL = std::chrono::microseconds(1000000 / 60);
 // A read that fails although the input looked ready, this many times in a
-// row, means the input is gone (end of file, or the terminal hung up).
+// row, means the input is gone: the terminal hung up (its window was
+// closed, its line dropped), or, on a terminal still there, the input can
+// no longer be read.
 constexpr int MAX_FAILED_READS = 3;
+constexpr int HANGUP_STATUS = 128 + SIGHUP;
 constexpr int INPUT_GONE_STATUS = 1;
 
 bool running = false;
@@ -53,6 +57,12 @@ volatile std::sig_atomic_t closing_signal = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 int wake_pipe[2] = {-1, -1};
 constexpr int CLOSING_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+// Once the program has been asked to end, the terminal is looked at this
+// often: one that has stopped taking output is let go.
+constexpr unsigned STALL_CHECK_SECONDS = 1;
+int discarded_output = -1; // /dev/null, for a terminal that takes nothing
+termios shell_modes{};     // the terminal's modes as the program found them
+bool shell_modes_known = false;
 
 // One byte down the pipe wakes the key loop from its poll even when the
 // signal came just before the poll began.
@@ -63,10 +73,47 @@ void wake_key_loop()
     errno = saved;
 }
 
+// A terminal whose window is frozen, or whose line has stalled, takes no
+// output, and a write to it waits for ever: the program would never reach
+// its rescue copy and its end. Such a terminal is let go: its modes are
+// put back (that needs no output) and what is still to be written to it,
+// by ncurses or on stderr, goes to /dev/null instead. A terminal that hung
+// up is not stalled: writes to it fail at once.
+void let_go_of_stalled_terminal()
+{
+    int saved = errno;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        pollfd output{fd, POLLOUT, 0};
+        if (discarded_output < 0 || poll(&output, 1, 0) != 0)
+            continue;
+        if (fd == STDOUT_FILENO && shell_modes_known)
+            tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+        dup2(discarded_output, fd);
+    }
+    errno = saved;
+}
+
+// The first closing signal decides the exit status; the ones after it (a
+// shutdown or a supervisor often sends SIGTERM more than once, a hangup
+// comes from the kernel and from the shell) are only noted: nothing cuts
+// the rescue copy short. A program that cannot act on the signal because
+// its terminal stopped taking output is freed from it, at the next signal
+// or within a second.
 void note_closing(int signal)
 {
-    closing_signal = signal;
+    if (closing_signal) {
+        let_go_of_stalled_terminal();
+    } else {
+        closing_signal = signal;
+        alarm(STALL_CHECK_SECONDS);
+    }
     wake_key_loop();
+}
+
+void check_for_stall(int)
+{
+    let_go_of_stalled_terminal();
+    alarm(STALL_CHECK_SECONDS); // until the program has ended
 }
 
 void note_resize(int)
@@ -85,37 +132,28 @@ void drain_wake_pipe()
 // Ours are installed before newterm, so ncurses leaves SIGINT, SIGTERM and
 // SIGWINCH alone: its own handlers would end the program behind our back.
 // SA_RESTART keeps ncurses's writes whole; the poll in the key loop wakes
-// all the same. A second SIGINT or SIGTERM, with the first not yet acted on
-// (say, the terminal stopped taking output), ends the program outright. A
-// hangup often comes twice, from the kernel and from the terminal's own
-// program, so a second one must not cut the rescue copy short. A signal the
-// program was started with ignored stays ignored.
+// all the same. The closing signals stay caught to the end, the rescue
+// copy included. A signal the program was started with ignored stays
+// ignored. The handlers never interrupt each other, so the first closing
+// signal is the one that counts.
 void catch_signals()
 {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
+    for (int signal : CLOSING_SIGNALS)
+        sigaddset(&action.sa_mask, signal);
+    sigaddset(&action.sa_mask, SIGALRM);
+    action.sa_flags = SA_RESTART;
     action.sa_handler = note_closing;
     for (int signal : CLOSING_SIGNALS) {
-        action.sa_flags = signal == SIGHUP ? SA_RESTART : SA_RESTART | SA_RESETHAND;
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
     }
+    action.sa_handler = check_for_stall;
+    sigaction(SIGALRM, &action, nullptr);
     action.sa_handler = note_resize;
-    action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
-}
-
-// The terminal is given back only on the way out, and what is left to do
-// then (the rescue copy) must not be cut short by one more signal.
-void release_signals()
-{
-    for (int signal : CLOSING_SIGNALS) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == note_closing)
-            std::signal(signal, SIG_IGN);
-    }
-    std::signal(SIGWINCH, SIG_DFL);
 }
 
 void end_if_asked()
@@ -371,6 +409,18 @@ Wait wait_for_input(int timeout_ms)
 
 constexpr int PAUSED = -1;
 
+// A terminal that went away is a hangup however it is noticed: by SIGHUP,
+// or by input that fails. The kernel then reports a hangup on it, and
+// refuses to tell its modes; a terminal still there tells them.
+bool terminal_hung_up()
+{
+    pollfd input{STDIN_FILENO, 0, 0};
+    if (poll(&input, 1, 0) == 1 && (input.revents & POLLHUP))
+        return true;
+    termios modes;
+    return tcgetattr(STDIN_FILENO, &modes) != 0 && errno == EIO;
+}
+
 // The next code from ncurses, or PAUSED when nothing follows within the
 // escape delay in the middle of a sequence. ncurses reads without waiting
 // (nodelay); the waiting happens here, where a signal can wake it.
@@ -390,7 +440,7 @@ int next_code(bool in_sequence)
         else if (resize_pending)
             follow_resize();
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)
-            throw console_closed{INPUT_GONE_STATUS};
+            throw console_closed{terminal_hung_up() ? HANGUP_STATUS : INPUT_GONE_STATUS};
         switch (wait_for_input(in_sequence ? ESCAPE_DELAY_MS : -1)) {
         case Wait::pause: return PAUSED;
         case Wait::woken: input_ready = false; break;
@@ -420,6 +470,8 @@ void terminal_start()
     check_terminal_type();
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         refuse("cannot set up its signal handling");
+    discarded_output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    shell_modes_known = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
     catch_signals();
     if (!newterm(nullptr, stdout, stdin))
         refuse("the terminal could not be set up");
@@ -444,8 +496,12 @@ void terminal_present(const Screen& screen)
 void terminal_tick(const Screen& screen)
 {
     end_if_asked();
-    if (running && Clock::now() - last_shown >= FRAME_INTERVAL)
+    if (running && Clock::now() - last_shown >= FRAME_INTERVAL) {
+        // Long work notices a terminal that went away without a SIGHUP.
+        if (terminal_hung_up())
+            throw console_closed{HANGUP_STATUS};
         show(screen);
+    }
 }
 
 Key terminal_read_key()
@@ -478,5 +534,5 @@ void terminal_stop()
         return;
     running = false;
     endwin();
-    release_signals();
+    std::signal(SIGWINCH, SIG_DFL);
 }

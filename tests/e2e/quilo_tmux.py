@@ -3,7 +3,14 @@
 Each session has its own tmux socket and kills only its own server. Beside
 tmux, run_on_pty() runs quilo on a bare pseudo-terminal, for the cases
 where every byte it sends, or the moment its input goes, must be in hand.
+
+Nothing outlives a test run: every process a session starts is ended by its
+pid when the session ends (and a quilo that outlives its terminal by more
+than OUTLIVE_SECONDS fails the test), and every temporary folder made with
+tempfile while this module is loaded lies in one folder of the run, which
+is removed when the run ends.
 """
+import atexit
 import collections
 import fcntl
 import itertools
@@ -12,6 +19,7 @@ import pty
 import re
 import select
 import shlex
+import shutil
 import signal
 import struct
 import subprocess
@@ -20,35 +28,126 @@ import termios
 import time
 
 QUILO = os.environ.get("QUILO", "quilo")
+# How long quilo may go on once its terminal has gone away.
+OUTLIVE_SECONDS = 2.0
 
 # One cell as tmux shows it. Colours are palette numbers (0-15 the ANSI
 # colours, 16-255 xterm's), None for the terminal's default.
 Cell = collections.namedtuple("Cell", "char fg bg bold reverse")
 DEFAULT_CELL = Cell(" ", None, None, False, False)
 _sessions = itertools.count()
+_live_sessions = set()
+
+
+def _remove_tree(path):
+    def writable_and_again(function, failed, _):
+        os.chmod(os.path.dirname(failed), 0o700)
+        function(failed)
+    if os.path.isdir(path):
+        shutil.rmtree(path, onerror=writable_and_again)
+
+
+def _end_of_run():
+    for session in list(_live_sessions):
+        try:
+            session.kill()
+        except AssertionError:
+            pass  # the test that left it has failed already, or is past failing
+    _remove_tree(RUN_DIRECTORY)
+
+
+# Open to all (cupsd's backends run as user lp and write below it).
+RUN_DIRECTORY = tempfile.mkdtemp(prefix="quilo-e2e-run-")
+os.chmod(RUN_DIRECTORY, 0o755)
+tempfile.tempdir = RUN_DIRECTORY
+atexit.register(_end_of_run)
+
+
+class Process:
+    """A process known by its pid and its start time, so that a pid used
+    again by another process is never taken for it."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.started = _start_time(pid)
+
+    def running(self):
+        stat = _stat_fields(self.pid)
+        return stat is not None and stat[19] == self.started and stat[0] not in ("Z", "X")
+
+    def wait(self, timeout):
+        """True once the process has ended (a zombie has ended), False if it still runs then."""
+        deadline = time.monotonic() + timeout
+        while self.running():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def end(self):
+        """Kills the process if it still runs, and waits until it has gone."""
+        if self.running():
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                return
+            self.wait(10.0)
+
+
+def _stat_fields(pid):
+    """The fields of /proc/<pid>/stat after the command's name (state first), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def _start_time(pid):
+    stat = _stat_fields(pid)
+    return stat[19] if stat else None
 
 
 class Quilo:
     """One run of quilo in a tmux pane, in a working directory of its own.
 
     term, when given, is the TERM quilo runs with (tmux sets its own,
-    tmux-256color, for everything else in the pane).
+    tmux-256color, for everything else in the pane). wrapper, when given,
+    is a command (a list of words) that quilo runs under, strace say.
     """
 
-    def __init__(self, cwd=None, width=80, height=25, env=None, term=None):
+    def __init__(self, cwd=None, width=80, height=25, env=None, term=None, wrapper=None):
         self.cwd = cwd or tempfile.mkdtemp(prefix="quilo-e2e-")
         # id(self) alone could come back for the next session while the
         # last server on that socket is still going away
         self.socket = "quilo-e2e-%d-%d-%d" % (os.getpid(), id(self), next(_sessions))
         self.status_file = os.path.join(tempfile.mkdtemp(prefix="quilo-status-"), "status")
+        self._program = self._shell = self._server = None
+        self._terminal_gone = None  # when the session was killed
+        self._killed = False
         program = shlex.quote(QUILO)
         if term is not None:
             program = "env TERM=%s %s" % (shlex.quote(term), program)
-        command = "%s; echo $? > %s; sleep 600" % (program, shlex.quote(self.status_file))
+        if wrapper:
+            program = " ".join(shlex.quote(word) for word in wrapper) + " " + program
+        # The pane's shell waits for quilo even when the terminal hangs up
+        # (the trap holds the hangup until quilo has ended). A shell that
+        # died first would send SIGHUP and SIGCONT to quilo's process group
+        # on its way out, and a SIGCONT that comes while the sanitizers'
+        # leak check has quilo stopped at its exit cancels that stop: the
+        # check then waits for ever, and quilo spins. With no hangup the
+        # shell stays, so the terminal can be looked at after quilo ended.
+        script = "trap 'hung_up=1' HUP; %s; echo $? > %s; [ -n \"$hung_up\" ] || exec sleep 600" % (
+            program, shlex.quote(self.status_file))
+        command = "exec /bin/sh -c %s" % shlex.quote(script)
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
         environment.update(env or {})
+        _live_sessions.add(self)
         self._tmux("new-session", "-d", "-x", str(width), "-y", str(height),
                    "-c", self.cwd, command, env=environment)
+        self._server = Process(int(self._format("pid")))
+        self._shell = Process(self.pane_pid())
+        self._socket_path = self._format("socket_path")  # tmux leaves it behind
 
     def _tmux(self, *args, env=None, check=True):
         run = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -94,11 +193,16 @@ class Quilo:
         return int(out[0]) + 1, int(out[1]) + 1
 
     def wait_for(self, text, timeout=10.0):
-        """Waits until the text stands somewhere on the screen; returns the lines."""
+        """Waits until the text stands somewhere on the screen; returns the
+        lines once the screen has settled (tmux may be shown a screen half
+        drawn, the rest of it still on its way)."""
         deadline = time.monotonic() + timeout
+        lines = None
         while True:
-            lines = self.lines()
-            if any(text in line for line in lines):
+            before, lines = lines, self.lines()
+            shown = any(text in line for line in lines)
+            # a screen that keeps changing (a progress line) is taken as it is
+            if shown and (lines == before or time.monotonic() > deadline):
                 return lines
             if time.monotonic() > deadline:
                 raise AssertionError("%r never appeared; the screen:\n%s" % (text, "\n".join(lines)))
@@ -109,7 +213,8 @@ class Quilo:
         deadline = time.monotonic() + timeout
         while not self._status_text():
             if time.monotonic() > deadline:
-                raise AssertionError("quilo did not end; the screen:\n%s" % "\n".join(self.lines()))
+                screen = self._tmux("capture-pane", "-p", check=False).stdout or "(gone)\n"
+                raise AssertionError("quilo did not end; the screen:\n%s" % screen)
             time.sleep(0.05)
         return int(self._status_text())
 
@@ -124,16 +229,22 @@ class Quilo:
         return int(self._tmux("display-message", "-p", "#{pane_pid}").stdout)
 
     def quilo_pid(self, timeout=10.0):
-        """The pid of quilo itself: the child of the pane's shell."""
-        shell = self.pane_pid()
+        """The pid of quilo itself: the child of the pane's shell (or of the wrapper)."""
         deadline = time.monotonic() + timeout
-        while True:
-            for pid in children(shell):
-                if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == os.path.basename(QUILO):
-                    return pid
+        while not self._find_program():
             if time.monotonic() > deadline:
                 raise AssertionError("no quilo process under the pane's shell")
             time.sleep(0.05)
+        return self._program.pid
+
+    def _find_program(self):
+        below = _children_or_none(self._shell.pid) if self._shell else []
+        while self._program is None and below:
+            pid = below.pop(0)
+            if _executable_name(pid) == os.path.basename(QUILO):
+                self._program = Process(pid)
+            below += _children_or_none(pid)
+        return self._program
 
     def tty_settings(self):
         """The pane's terminal modes, as `stty -a` tells them."""
@@ -160,10 +271,41 @@ class Quilo:
 
     def kill_session(self):
         """Ends the session as a user closing the window would: the pane's terminal goes away."""
+        self._find_program()
         self._tmux("kill-session", check=False)
+        self._terminal_gone = self._terminal_gone or time.monotonic()
 
     def kill(self):
+        """Ends the server and every process of the session, by pid. A quilo
+        that outlives its terminal by more than OUTLIVE_SECONDS is killed,
+        and the test fails."""
+        if self._killed:
+            return
+        self._killed = True
+        _live_sessions.discard(self)
+        program = self._find_program()
+        # the wrapper, the leak checker's tracer, whatever the session holds
+        helpers = [Process(pid) for pid in (_descendants(self._shell.pid) if self._shell else [])
+                   if not program or pid != program.pid]
         self._tmux("kill-server", check=False)
+        self._terminal_gone = self._terminal_gone or time.monotonic()
+        outlived = program is not None and not program.wait(
+            max(0.0, self._terminal_gone + OUTLIVE_SECONDS - time.monotonic()))
+        if program is not None:
+            program.end()
+        for process in helpers + [self._shell, self._server]:
+            if process is not None:
+                # what the hangup does not end within a moment is killed
+                process.wait(OUTLIVE_SECONDS)
+                process.end()
+        if self._server is not None:
+            try:
+                os.unlink(self._socket_path)
+            except FileNotFoundError:
+                pass
+        if outlived:
+            raise AssertionError("quilo (pid %d) still ran %.0f s after its terminal went away"
+                                 % (program.pid, OUTLIVE_SECONDS))
 
 
 def children(pid):
@@ -173,6 +315,27 @@ def children(pid):
         with open("/proc/%d/task/%s/children" % (pid, task)) as listing:
             found += [int(child) for child in listing.read().split()]
     return found
+
+
+def _children_or_none(pid):
+    try:
+        return children(pid)
+    except (FileNotFoundError, ProcessLookupError):
+        return []
+
+
+def _descendants(pid):
+    found = _children_or_none(pid)
+    for child in list(found):
+        found += _descendants(child)
+    return found
+
+
+def _executable_name(pid):
+    try:
+        return os.path.basename(os.readlink("/proc/%d/exe" % pid))
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return None
 
 
 def process_state(pid):

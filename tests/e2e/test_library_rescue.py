@@ -1,8 +1,12 @@
 """The rescue copy: records added and never written survive the end of the
-terminal in QUILO200.SAV; Quit, and a library already written, leave none."""
+terminal in QUILO200.SAV, whole, however many signals come while it is
+written, and even when the terminal has stopped taking output; Quit, and a
+library already written, leave none."""
 import fcntl
 import os
+import platform
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -11,13 +15,19 @@ import termios
 import time
 import unittest
 
-from quilo_tmux import QUILO, Quilo
+from quilo_tmux import QUILO, Quilo, wait_until_ended
 
 MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 ARTIST = "Rescued Artist"
+# Long enough that the signals sent after it has begun come during it.
+FSYNC_DELAY = "2s"
+# The numbers of the system calls the tests wait in, as /proc/<pid>/syscall tells them.
+SYSTEM_CALLS = {"x86_64": {"write": 1, "fsync": 74},
+                "aarch64": {"write": 64, "fsync": 82}}.get(platform.machine())
 
 
 def expected_record(artist):
+    """The record as Write writes it, and the rescue copy must."""
     return struct.pack("<H", 0) + artist.encode().ljust(51, b"\0") + b"\0" * 51 + \
         b"\0" * 22 + struct.pack("<H", 0)
 
@@ -34,44 +44,41 @@ def add_one_record(quilo):
     quilo.wait_for(" Record No.:  2")
 
 
-def quilo_pid(quilo):
-    """The program itself, a child of the pane's shell."""
-    shell = quilo.pane_pid()
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
-            children = f.read().split()
-        if children:
-            return int(children[0])
-        time.sleep(0.05)
-    raise AssertionError("quilo is not running")
-
-
 def wait_for_file(path, timeout=10.0):
     deadline = time.monotonic() + timeout
     while not os.path.exists(path):
         if time.monotonic() > deadline:
             return None
         time.sleep(0.05)
-    time.sleep(0.2)  # the rename is its last step; let the program end
     with open(path, "rb") as f:
         return f.read()
 
 
-def wait_for_exit(pid, timeout=10.0):
+def wait_in_system_call(pid, name, timeout=10.0):
+    """Waits until the process sleeps in the system call: held in an fsync
+    by strace, or in a write by its stopped terminal."""
     deadline = time.monotonic() + timeout
-    while os.path.exists("/proc/%d" % pid):
-        with open("/proc/%d/stat" % pid) as f:
-            if f.read().split(") ")[-1].startswith("Z"):
-                return
+    while True:
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                if f.read().split()[0] == str(SYSTEM_CALLS[name]):
+                    return
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            pass
         if time.monotonic() > deadline:
-            raise AssertionError("quilo %d did not end" % pid)
-        time.sleep(0.05)
+            raise AssertionError("quilo never waited in %s" % name)
+        time.sleep(0.01)
+
+
+def strace_works():
+    if not shutil.which("strace"):
+        return False
+    return subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
 
 
 class EndOfInputTest(unittest.TestCase):
     """Quilo on a terminal of its own that simply goes away: no hangup
-    signal, only the end of its input."""
+    signal, only its input failing."""
 
     def run_on_pty(self, keys_before_close):
         directory = tempfile.mkdtemp(prefix="quilo-e2e-")
@@ -98,20 +105,27 @@ class EndOfInputTest(unittest.TestCase):
                 except OSError:
                     return
 
-        settle()
-        self.assertIn(b"Command (A,L,F,P,S,D,R,W,Q):", shown)
-        for keys in keys_before_close:
-            os.write(master, keys)
+        try:
             settle()
-        os.close(master)
-        status = program.wait(timeout=10)
+            self.assertIn(b"Command (A,L,F,P,S,D,R,W,Q):", shown)
+            for keys in keys_before_close:
+                os.write(master, keys)
+                settle()
+        finally:
+            os.close(master)
+            try:
+                status = program.wait(timeout=10)
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                    program.wait()
         farewell = program.stderr.read().decode()
         program.stderr.close()
         return directory, status, farewell
 
     def test_end_of_input_saves_what_was_added(self):
         directory, status, farewell = self.run_on_pty([b"a", ARTIST.encode() + b"\r\r\r\r", b"s"])
-        self.assertNotEqual(status, 0)
+        self.assertEqual(status, 129)  # the terminal went away: a hangup
         with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
             self.assertEqual(f.read(), expected_record(ARTIST))
         self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
@@ -123,36 +137,158 @@ class EndOfInputTest(unittest.TestCase):
 
 
 class SignalTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="quilo-e2e-")
+
     def test_killing_the_session_saves_what_was_added(self):
-        directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-        quilo = Quilo(cwd=directory)
-        add_one_record(quilo)
-        pid = quilo_pid(quilo)
-        quilo.kill()
-        saved = wait_for_file(os.path.join(directory, "QUILO200.SAV"))
-        wait_for_exit(pid)
-        self.assertEqual(saved, expected_record(ARTIST))
-        self.assertFalse(os.path.exists(os.path.join(directory, "QUILO200.DAT")))
+        quilo = Quilo(cwd=self.directory)
+        try:
+            add_one_record(quilo)
+            pid = quilo.quilo_pid()
+            quilo.kill_session()
+            self.assertEqual(quilo.exit_status(), 129)
+            self.assertTrue(wait_until_ended(pid))
+        finally:
+            quilo.kill()
+        self.assertEqual(os.listdir(self.directory), ["QUILO200.SAV"])
+        self.assertEqual(wait_for_file(os.path.join(self.directory, "QUILO200.SAV")),
+                         expected_record(ARTIST))
 
     def test_sigterm_saves_what_was_added(self):
-        directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-        with Quilo(cwd=directory) as quilo:
+        with Quilo(cwd=self.directory) as quilo:
             add_one_record(quilo)
-            os.kill(quilo_pid(quilo), signal.SIGTERM)
-            quilo.exit_status()
-            with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
+            os.kill(quilo.quilo_pid(), signal.SIGTERM)
+            self.assertEqual(quilo.exit_status(), 143)
+            with open(os.path.join(self.directory, "QUILO200.SAV"), "rb") as f:
                 self.assertEqual(f.read(), expected_record(ARTIST))
+            self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
 
     def test_quit_writes_nothing(self):
-        directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-        with Quilo(cwd=directory) as quilo:
+        with Quilo(cwd=self.directory) as quilo:
             add_one_record(quilo)
             quilo.send("QUIT")
             quilo.key("Enter")
             quilo.wait_for("    1 records in the library")
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
-        self.assertEqual(os.listdir(directory), [])
+        self.assertEqual(os.listdir(self.directory), [])
+
+
+# The first signal ends the program; the others come while the file is
+# being flushed to the disk.
+SIGNAL_RUNS = [
+    ("two SIGTERMs", [signal.SIGTERM, signal.SIGTERM]),
+    ("two SIGINTs", [signal.SIGINT, signal.SIGINT]),
+    ("three SIGTERMs", [signal.SIGTERM, signal.SIGTERM, signal.SIGTERM]),
+    ("SIGINT, SIGTERM, SIGINT", [signal.SIGINT, signal.SIGTERM, signal.SIGINT]),
+    ("SIGTERM, SIGINT, SIGHUP", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]),
+]
+
+
+class RepeatedSignals(unittest.TestCase):
+    """A shutdown or a supervisor sends SIGTERM more than once: a second or
+    third signal, while the program is still writing, never costs a file."""
+
+    def setUp(self):
+        if SYSTEM_CALLS is None or not strace_works():
+            self.skipTest("needs strace (and a known fsync system call number) to slow the flush")
+
+    def slowed_quilo(self, directory):
+        # The first fsync held for a while; the leak check cannot run under ptrace.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        return Quilo(cwd=directory, env={"ASAN_OPTIONS": asan + ":detect_leaks=0"},
+                     wrapper=["strace", "-o", "/dev/null", "-e", "trace=fsync",
+                              "-e", "inject=fsync:delay_enter=%s:when=1" % FSYNC_DELAY])
+
+    def test_signals_during_the_rescue_copy(self):
+        for name, signals in SIGNAL_RUNS:
+            with self.subTest(signals=name):
+                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
+                with self.slowed_quilo(directory) as quilo:
+                    add_one_record(quilo)
+                    pid = quilo.quilo_pid()
+                    os.kill(pid, signals[0])
+                    wait_in_system_call(pid, "fsync")
+                    for later in signals[1:]:
+                        os.kill(pid, later)
+                    self.assertEqual(quilo.exit_status(), 128 + signals[0])
+                    self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
+                self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
+                with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
+                    self.assertEqual(f.read(), expected_record(ARTIST))
+
+    def test_signals_during_a_write(self):
+        # The Write the user asked for is finished, whole; then the program ends,
+        # with nothing left to rescue.
+        for name, signals in SIGNAL_RUNS:
+            with self.subTest(signals=name):
+                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
+                with self.slowed_quilo(directory) as quilo:
+                    add_one_record(quilo)
+                    quilo.send("QUIT")
+                    quilo.key("Enter")
+                    quilo.wait_for("    1 records in the library")
+                    pid = quilo.quilo_pid()
+                    quilo.send("w")
+                    wait_in_system_call(pid, "fsync")
+                    for sent in signals:
+                        os.kill(pid, sent)
+                    # All come while it is held in the flush: the kernel
+                    # chooses which the program takes first.
+                    self.assertIn(quilo.exit_status(), [128 + sent for sent in signals])
+                self.assertEqual(os.listdir(directory), ["QUILO200.DAT"])
+                with open(os.path.join(directory, "QUILO200.DAT"), "rb") as f:
+                    self.assertEqual(f.read(), expected_record(ARTIST))
+
+
+class StalledTerminal(unittest.TestCase):
+    """A terminal that stops taking output (its window frozen, its line
+    stalled) holds the program in a write. Asked to end, it still ends,
+    with the rescue copy whole and the terminal's modes given back."""
+
+    def setUp(self):
+        if SYSTEM_CALLS is None:
+            self.skipTest("the number of the write system call here is not known")
+
+    def test_signals_end_a_program_held_by_its_terminal(self):
+        for name, signals in [("one SIGTERM", [signal.SIGTERM])] + SIGNAL_RUNS[:4]:
+            with self.subTest(signals=name):
+                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
+                with Quilo(cwd=directory) as quilo:
+                    add_one_record(quilo)
+                    pid = quilo.quilo_pid()
+                    terminal = os.open(quilo._format("pane_tty"), os.O_RDWR | os.O_NOCTTY)
+                    try:
+                        termios.tcflow(terminal, termios.TCOOFF)
+                        quilo.send("QUIT")  # the form goes, the menu comes: output
+                        quilo.key("Enter")
+                        wait_in_system_call(pid, "write")
+                        os.kill(pid, signals[0])
+                        wait_until_taken(pid, signals[0])
+                        for later in signals[1:]:
+                            os.kill(pid, later)
+                        self.assertEqual(quilo.exit_status(), 128 + signals[0])
+                        self.assertIn("icanon", quilo.tty_settings().split())
+                    finally:
+                        termios.tcflow(terminal, termios.TCOON)
+                        os.close(terminal)
+                self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
+                with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
+                    self.assertEqual(f.read(), expected_record(ARTIST))
+
+
+def wait_until_taken(pid, sent, timeout=10.0):
+    """Waits until the signal is no longer pending: its handler has run."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open("/proc/%d/status" % pid) as f:
+            pending = [int(line.split()[1], 16) for line in f
+                       if line.startswith(("SigPnd:", "ShdPnd:"))]
+        if not any(mask & 1 << (sent - 1) for mask in pending):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("quilo never took signal %d" % sent)
+        time.sleep(0.01)
 
 
 if __name__ == "__main__":

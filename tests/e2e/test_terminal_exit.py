@@ -4,12 +4,22 @@ in one line before anything is drawn."""
 import os
 import pty
 import signal
+import struct
 import subprocess
+import tempfile
 import unittest
 
-from quilo_tmux import QUILO, Quilo, run_on_pty, wait_until_ended
+from quilo_tmux import QUILO, Quilo, process_state, run_on_pty, wait_until_ended
 
 PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+# Enough that Sort takes a while, and that the listing fills lp's pipe.
+RECORDS = 4000
+
+
+def library_file(count):
+    """Records in reverse order, so that Sort has everything to do."""
+    return b"".join(struct.pack("<H51s51s22sH", 0, b"Artist %05d" % n, b"Title", b"Label", 1)
+                    for n in range(count, 0, -1))
 
 
 class WaysOut(unittest.TestCase):
@@ -40,21 +50,11 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(quilo.exit_status(), 0)
             self.assertTrue(wait_until_ended(pid))
 
-    def test_killing_the_session_leaves_no_process_behind(self):
-        quilo = Quilo()
-        try:
-            quilo.wait_for(PROMPT)
-            pid = quilo.quilo_pid()
-            quilo.kill_session()
-        finally:
-            quilo.kill()
-        self.assertTrue(wait_until_ended(pid), "quilo still runs after its terminal went away")
-
-    def test_terminal_closed_under_it_ends_it_with_status_1(self):
+    def test_terminal_closed_under_it_is_a_hangup(self):
         # Not its controlling terminal: no SIGHUP comes, only failing reads,
         # which must end the program rather than spin.
         status, output, errors = run_on_pty(wait_for=PROMPT.encode(), close_after=True)
-        self.assertEqual(status, 1)
+        self.assertEqual(status, 129)
         self.assertEqual(errors, "")
 
     def test_quit_on_a_bare_terminal(self):
@@ -62,6 +62,56 @@ class WaysOut(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(errors, "")
         self.assertIn(b"\x1b[?1049l", output)  # back from the alternate screen
+
+
+class SessionKilled(unittest.TestCase):
+    """The tmux session killed under quilo, as a user closing the window:
+    the same hangup, whatever quilo was doing, and nothing left running
+    (the harness fails a quilo that outlives its terminal)."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="quilo-e2e-")
+        self.bin = tempfile.mkdtemp(prefix="quilo-lp-")
+        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
+            f.write(library_file(RECORDS))
+        # An lp that takes nothing: the listing fills its pipe, and Print waits.
+        with open(os.path.join(self.bin, "lp"), "w") as f:
+            f.write('#!/bin/sh\necho $$ > "$(dirname "$0")/lp.pid"\nexec sleep 600\n')
+        os.chmod(os.path.join(self.bin, "lp"), 0o755)
+
+    def tearDown(self):
+        try:
+            with open(os.path.join(self.bin, "lp.pid")) as f:
+                lp = int(f.read())
+        except (FileNotFoundError, ValueError):
+            return
+        if process_state(lp) not in (None, "Z"):
+            os.kill(lp, signal.SIGKILL)
+
+    def test_killing_the_session_is_a_hangup_wherever_it_finds_quilo(self):
+        for place, keys, shown in [
+            ("menu", "", PROMPT),
+            ("entry form", "a", "(Enter QUIT as Artist to end Add)"),
+            ("list prompt", "l", "First record to list"),
+            # Killed as soon as asked: a Sort may be over before it is seen.
+            ("Sort", "s", None),
+            ("Print", "p", "Printing record number"),
+        ]:
+            with self.subTest(place=place):
+                quilo = Quilo(cwd=self.work, env={"PATH": self.bin + ":/usr/bin:/bin"})
+                try:
+                    quilo.wait_for(PROMPT)
+                    quilo.send("r")
+                    quilo.wait_for("%5d records in the library" % RECORDS)
+                    quilo.send(keys)
+                    if shown:
+                        quilo.wait_for(shown)
+                    pid = quilo.quilo_pid()
+                    quilo.kill_session()
+                    self.assertEqual(quilo.exit_status(), 129)
+                    self.assertTrue(wait_until_ended(pid))
+                finally:
+                    quilo.kill()
 
 
 class Refusals(unittest.TestCase):

@@ -1,0 +1,75 @@
+"""The end-to-end harness itself: a quilo that outlives its terminal fails
+its test, and a run leaves no process, no temporary folder and no tmux
+socket behind."""
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import unittest
+
+from quilo_tmux import OUTLIVE_SECONDS, Process, Quilo
+
+PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+
+
+class LeftRunning(unittest.TestCase):
+    def test_a_quilo_that_outlives_its_terminal_fails_the_test(self):
+        quilo = Quilo()
+        quilo.wait_for(PROMPT)
+        program = Process(quilo.quilo_pid())
+        shell = Process(quilo.pane_pid())
+        # Stopped, it cannot end when its terminal goes away.
+        os.kill(program.pid, signal.SIGSTOP)
+        with self.assertRaisesRegex(AssertionError, "still ran %.0f s after its terminal went away"
+                                    % OUTLIVE_SECONDS):
+            quilo.kill()
+        # ... and the harness has ended it, and its shell.
+        self.assertFalse(program.running())
+        self.assertFalse(shell.running())
+
+    def test_a_quilo_that_ends_with_its_terminal_passes(self):
+        quilo = Quilo()
+        quilo.wait_for(PROMPT)
+        program = Process(quilo.quilo_pid())
+        quilo.kill()
+        self.assertFalse(program.running())
+
+
+# A test script that leaves its session to the end of the run, as a test
+# that fails half-way would: it tells what it started and made.
+LEAVING = textwrap.dedent("""
+    import os, sys
+    sys.path.insert(0, %r)
+    from quilo_tmux import Quilo, RUN_DIRECTORY
+    quilo = Quilo()
+    quilo.wait_for(%r)
+    print(quilo.quilo_pid(), quilo.pane_pid(), quilo._server.pid)
+    print(RUN_DIRECTORY)
+    print(quilo.cwd)
+    print(quilo._socket_path)
+""")
+
+
+class EndOfRun(unittest.TestCase):
+    def test_a_run_leaves_no_process_and_no_folder(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        run = subprocess.run([sys.executable, "-c", LEAVING % (here, PROMPT)],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        pids, run_directory, cwd, socket = run.stdout.splitlines()
+        self.assertTrue(cwd.startswith(run_directory + os.sep), (cwd, run_directory))
+        for pid in map(int, pids.split()):
+            state = None
+            try:
+                with open("/proc/%d/stat" % pid) as stat:
+                    state = stat.read().rsplit(")", 1)[1].split()[0]
+            except FileNotFoundError:
+                pass
+            self.assertIn(state, (None, "Z"), "process %d still runs" % pid)
+        self.assertFalse(os.path.exists(run_directory))
+        self.assertFalse(os.path.exists(socket), "tmux's socket is left")
+
+
+if __name__ == "__main__":
+    unittest.main()
