@@ -167,22 +167,29 @@ def sort_times(bench):
 def bytes_sent(quilo):
     """The bytes of the screens a person meets, on TERM=tmux-256color."""
     figures = {}
+    for term in ("xterm-256color", "xterm"):
+        session = PtySession([quilo], term)
+        figures["first frame, TERM=" + term] = session.settle()
+        session.finish("q")
+
     session = PtySession([quilo], "tmux-256color", library=same_records(12))
     figures["first frame"] = session.settle()
+    # L and Enter twice on the empty library: no page, the menu again
+    figures["the menu after a command (List)"] = session.type("l", "\r", "\r")[-1]
     session.type("r")
-    # L with Enter twice lists every record, three a page; after the fourth, the menu
+    # with 12 records, every record, three a page; after the fourth, the menu
     pages = session.type("l", "\r", "\r", " ", " ", " ", " ")
     figures["List, page 1"] = pages[2]
     figures["List, pages 2 to 4"] = pages[3:6]
     keys = session.type("a", "x", "y")  # the entry form, then two keys in the artist field
     figures["one key in a field"] = keys[1:]
-    figures["the menu after a command"] = session.type("\b", "\b", "Q", "U", "I", "T", "\r")[-1]
+    session.type("\b", "\b", "Q", "U", "I", "T", "\r")
     session.finish("q")
 
     session = PtySession([quilo], "tmux-256color", library=reversed_library())
     session.settle()
     session.type("r")
-    figures["a whole sort's progress (4096 reversed)"] = session.type("s")[0]
+    figures["a whole sort's progress (4096 reversed), and the menu"] = session.type("s")[0]
     session.finish("q")
     return figures
 
