@@ -63,6 +63,7 @@ class PtySession:
         self.output = b""
 
     def _waiting_for_a_key(self):
+        """True while the program sleeps in poll with no time limit: it waits for a key."""
         try:
             with open("/proc/%d/syscall" % self.process.pid) as syscall:
                 fields = syscall.read().split()
@@ -219,7 +220,6 @@ def print_sort_times(bench):
 
 
 def print_sort_instructions(bench):
-
     print("Instructions of one sort, presenting left out (callgrind), per comparison of a pair:")
     for order in ("reversed", "same_artist"):
         counts = [instructions_of_sort(bench, order) for _ in range(3)]
@@ -229,7 +229,6 @@ def print_sort_instructions(bench):
 
 
 def print_program_instructions(quilo):
-
     eighty = instructions_of_program(quilo, ["a"] + ["x", "\b"] * 40 + ["Q", "U", "I", "T", "\r", "q"])
     none = instructions_of_program(quilo, ["a", "Q", "U", "I", "T", "\r", "q"])
     print("Instructions per key typed in a field (80 keys less 0 keys, / 80): {:,.0f}"

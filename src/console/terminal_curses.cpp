@@ -167,19 +167,26 @@ void choose_utf8_locale()
     refuse("needs a UTF-8 locale; the character set here is " + printable(nl_langinfo(CODESET)));
 }
 
+// The settings ncurses keeps for the screen to come, which newterm takes
+// for the screen or, refusing the type, leaves behind as the program ends:
+// held here, they stay within reach (and out of the leak checker's report).
+SCREEN* screen_to_come = nullptr;
+
 // terminfo is read once, by newterm. What newterm means to send stays in
 // ncurses's buffer until the first refresh, so a terminal that cannot move
-// its cursor is refused with nothing sent to it.
+// its cursor is refused with nothing sent to it, its modes as they were.
 void start_ncurses()
 {
     const char* type = std::getenv("TERM");
     if (!type || !*type)
         refuse("TERM is not set, so the type of the terminal is not known");
+    screen_to_come = new_prescr();
     SCREEN* terminal = newterm(nullptr, stdout, stdin);
     if (!terminal)
         refuse("the terminal type \"" + printable(type) + "\" is not known");
     const char* cursor_move = tigetstr("cup");
     if (!cursor_move || cursor_move == reinterpret_cast<char*>(-1)) {
+        reset_shell_mode(); // newterm has already put the terminal's modes to its own
         delscreen(terminal);
         refuse("the terminal type \"" + printable(type) + "\" cannot move its cursor");
     }
