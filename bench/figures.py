@@ -63,7 +63,7 @@ class PtySession:
         self.output = b""
 
     def _waiting_for_a_key(self):
-        """True while the program sleeps in poll with no time limit: it waits for a key."""
+        """True while the program sleeps in poll with no time limit."""
         try:
             with open("/proc/%d/syscall" % self.process.pid) as syscall:
                 fields = syscall.read().split()
@@ -162,7 +162,7 @@ def sort_times(bench):
             results = json.load(report)["benchmarks"]
     finally:
         os.remove(out)
-    return {r["name"].split("/")[1]: r["real_time"] for r in results}
+    return {r["name"].split("/")[1]: (r["real_time"], r["cpu_time"]) for r in results}
 
 
 def bytes_sent(quilo):
@@ -215,8 +215,8 @@ def main():
 
 def print_sort_times(bench):
     print("Sort of 4096 records (Google Benchmark, ms a sort):")
-    for order, milliseconds in sort_times(bench).items():
-        print("  %-12s %8.1f ms" % (order, milliseconds))
+    for order, (wall, cpu) in sort_times(bench).items():
+        print("  %-12s %8.1f ms (CPU time %.1f ms)" % (order, wall, cpu))
 
 
 def print_sort_instructions(bench):
