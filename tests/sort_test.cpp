@@ -176,20 +176,22 @@ std::string key_of(const CdRecord& record)
 // strictly first.
 std::vector<CdRecord*> sorted_by_plain_exchanges(bool& exchanged)
 {
-    std::vector<std::pair<std::string, CdRecord*>> slots;
-    for (int slot = 0; slot < record_count; ++slot)
-        slots.emplace_back(key_of(*record_table[slot]), record_table[slot]);
+    std::vector<std::string> keys;
+    std::vector<CdRecord*> slots(record_table, record_table + record_count);
+    for (CdRecord* record : slots)
+        keys.push_back(key_of(*record));
+    std::vector<std::size_t> key_in(slots.size()); // the key of the record in each slot
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+        key_in[slot] = slot;
     exchanged = false;
     for (std::size_t i = 0; i + 1 < slots.size(); ++i)
         for (std::size_t j = i + 1; j < slots.size(); ++j)
-            if (slots[i].first > slots[j].first) {
+            if (keys[key_in[i]] > keys[key_in[j]]) {
                 std::swap(slots[i], slots[j]);
+                std::swap(key_in[i], key_in[j]);
                 exchanged = true;
             }
-    std::vector<CdRecord*> order;
-    for (const auto& slot : slots)
-        order.push_back(slot.second);
-    return order;
+    return slots;
 }
 
 // Sort ranks the records first and then compares ranks; whatever the keys,
