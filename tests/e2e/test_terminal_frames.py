@@ -62,6 +62,13 @@ class WhatTheTerminalIsSent(unittest.TestCase):
             quilo.wait_for("Record: 6")
             time.sleep(0.3)
             quilo.stop_recording()
+            for last_record in ("Record: 9", "Record: 12"):
+                quilo.send(" ")
+                quilo.wait_for(last_record)
+            quilo.send(" ")
+            quilo.wait_for(PROMPT.decode())
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
         with open(recorded, "rb") as page:
             sent = len(page.read())
         print("\nbytes for the second page: %d" % sent)

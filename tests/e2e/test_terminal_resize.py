@@ -80,6 +80,8 @@ class ResizedAndGrownBack(unittest.TestCase):
             for name, text, keys in STEPS:
                 expected[name] = settled_screen(quilo, text)
                 type_keys(quilo, keys)
+            quilo.send("a")
+            self.quit_from_the_entry_form(quilo)
         # the menu's (A)dd: light grey on blue, not bold
         self.assertEqual(expected["menu"][0][8][29], ("(",) + form_colours)
 
@@ -97,6 +99,14 @@ class ResizedAndGrownBack(unittest.TestCase):
             quilo.send("a")
             screen = settled_screen(quilo, "Record No.:  1")
             self.assertEqual(screen[0][12][7], ("E",) + form_colours)
+            self.quit_from_the_entry_form(quilo)
+
+    def quit_from_the_entry_form(self, quilo):
+        quilo.wait_for("Record No.:  1")
+        type_keys(quilo, ["QUIT", "Enter"])
+        quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+        quilo.send("q")
+        self.assertEqual(quilo.exit_status(), 0)
 
     def test_256_colours(self):
         for term in ("xterm-256color", "tmux-256color"):
