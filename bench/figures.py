@@ -47,6 +47,7 @@ def same_records(count):
 
 class PtySession:
     """The program on a fresh 80x25 pseudo-terminal, in a folder of its own."""
+    started = []  # every session, so that a failed run ends them all
 
     def __init__(self, command, term, library=None):
         self.folder = tempfile.mkdtemp(prefix="quilo-figures-")
@@ -60,6 +61,7 @@ class PtySession:
                                         stderr=subprocess.DEVNULL, cwd=self.folder,
                                         env=environment, start_new_session=True)
         os.close(slave)
+        PtySession.started.append(self)
         self.output = b""
 
     def _waiting_for_a_key(self):
@@ -109,9 +111,18 @@ class PtySession:
         os.write(self.master, last_keys.encode())
         while self._read(0.1) or self.process.poll() is None:
             pass
-        os.close(self.master)
-        shutil.rmtree(self.folder)
-        return self.process.wait()
+        return self.end()
+
+    def end(self):
+        """Ends the program (by its pid) if it still runs, and removes its folder."""
+        if self.process.poll() is None:
+            self.process.kill()
+        status = self.process.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return status
 
 
 def callgrind_count(command, arguments):
@@ -200,7 +211,14 @@ def main():
     quilo = os.path.join(build, "quilo")
     bench = os.path.join(build, "bench", "quilo_bench")
     parts = sys.argv[2:] or ["time", "sort", "program", "bytes"]
+    try:
+        print_figures(quilo, bench, parts)
+    finally:
+        for session in PtySession.started:
+            session.end()
 
+
+def print_figures(quilo, bench, parts):
     if "time" in parts:
         print_sort_times(bench)
     if "sort" in parts:
