@@ -193,6 +193,9 @@ BENCHMARK_CAPTURE(sort_4096, random, Order::random, true)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(sort_4096, reversed_once, Order::reversed, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sort_4096, same_artist_once, Order::same_artist, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -171,6 +171,78 @@ std::string key_of(const CdRecord& record)
     return key;
 }
 
+// The exchange sort as written out for the user, over the keys spelt out:
+// slot i against every later slot, exchanged when the later one sorts
+// strictly first.
+std::vector<CdRecord*> sorted_by_plain_exchanges(bool& exchanged)
+{
+    std::vector<std::string> keys;
+    std::vector<CdRecord*> slots(record_table, record_table + record_count);
+    for (CdRecord* record : slots)
+        keys.push_back(key_of(*record));
+    std::vector<std::size_t> key_in(slots.size()); // the key of the record in each slot
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+        key_in[slot] = slot;
+    exchanged = false;
+    for (std::size_t i = 0; i + 1 < slots.size(); ++i)
+        for (std::size_t j = i + 1; j < slots.size(); ++j)
+            if (keys[key_in[i]] > keys[key_in[j]]) {
+                std::swap(slots[i], slots[j]);
+                std::swap(key_in[i], key_in[j]);
+                exchanged = true;
+            }
+    return slots;
+}
+
+// Sort ranks the records first and then compares ranks; whatever the keys,
+// it must leave every record where the plain exchanges leave it, records of
+// equal keys included (they tell the exchanges apart).
+TEST_F(Sort, RankedSortMakesThePlainExchanges)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> texts; // artists and titles are drawn from these
+        int records;
+        bool full_fields; // some fields fill all their bytes, without a zero byte
+        // clang-format off
+    } cases[] = {
+        {"two", {"a", "B"}, 2, false},
+        {"equal keys, case aside", {"tide", "TIDE", "Tide", "tIDE"}, 40, false},
+        {"few keys, many equal", {"", " ", "a", "A", "ab", "aB", "_", "z", "9"}, 300, false},
+        {"bytes of 128 and more", {"\x80", "\x82t", "\xE9", "\xFF", "e", "E", "\x82T"}, 130, false},
+        {"fields without their zero byte", {"M", "m", "MN", "Mn"}, 65, true},
+        {"every key different", {}, 129, false},
+        {"a full table of few keys", {"x", "X", "y", "\x9A", ""}, MAX_RECORDS, true},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        reset_program();
+        std::mt19937 random(unsigned(c.records));
+        auto pick = [&] { return c.texts[random() % c.texts.size()]; };
+        for (int n = 0; n < c.records; ++n) {
+            std::string label = std::to_string(n); // tells records of equal keys apart
+            if (c.texts.empty())
+                add_test_record(std::to_string(random()), "", label);
+            else
+                add_test_record(pick(), pick(), label);
+            CdRecord& record = *record_table[record_count - 1];
+            if (c.full_fields && random() % 3 == 0) {
+                // the whole field one letter, its last byte another
+                std::memset(record.artist, 'M', sizeof record.artist);
+                record.artist[sizeof record.artist - 1] = "Mmn"[random() % 3];
+                if (random() % 2)
+                    std::memset(record.title, 'T', sizeof record.title);
+            }
+        }
+        bool exchanged = false;
+        std::vector<CdRecord*> expected = sorted_by_plain_exchanges(exchanged);
+        sort_library();
+        std::vector<CdRecord*> order(record_table, record_table + record_count);
+        EXPECT_EQ(order, expected) << c.name;
+        EXPECT_EQ(library_changed, exchanged) << c.name;
+    }
+}
+
 TEST_F(Sort, FullTableEndsInOrder)
 {
     std::mt19937 random(4096);

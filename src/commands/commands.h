@@ -19,7 +19,7 @@ std::uint16_t parse_number(std::string_view text);
 
 // Where Find and Sort pay no regard to case, only a to z are folded, and to
 // capitals: accented letters and every byte of 128 or more stay themselves.
-inline unsigned char fold_to_capital(char c)
+inline unsigned char upper_case_of(char c)
 {
     auto code = static_cast<unsigned char>(c);
     return code >= 'a' && code <= 'z' ? static_cast<unsigned char>(code - 32) : code;

@@ -11,7 +11,7 @@ constexpr int SEARCH_WIDTH = 21;
 bool same_nocase(std::string_view a, std::string_view b)
 {
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold_to_capital(a[i]) != fold_to_capital(b[i]))
+        if (upper_case_of(a[i]) != upper_case_of(b[i]))
             return false;
     return true;
 }

@@ -82,7 +82,7 @@ void put_number(std::uint16_t value, int columns)
     put_chars(std::string_view(digits, static_cast<std::size_t>(length)));
 }
 
-unsigned char fold_capital(unsigned char code)
+unsigned char lower_case_of(unsigned char code)
 {
     return code >= 'A' && code <= 'Z' ? static_cast<unsigned char>(code + 32) : code;
 }
@@ -184,7 +184,7 @@ void show_message(const Dialog& dialog)
 // however its byte reads, and a typed ♪ never reaches here as Enter.
 unsigned char read_choice()
 {
-    return fold_capital(read_echoed_key());
+    return lower_case_of(read_echoed_key());
 }
 
 // The text is kept aside and stored on Enter, so the bytes after its zero

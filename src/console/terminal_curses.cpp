@@ -25,7 +25,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <term.h> // setupterm: term.h defines many short macros, so it comes last
+#include <term.h> // tigetstr: term.h defines many short macros, so it comes last
 
 namespace {
 
@@ -48,6 +48,9 @@ constexpr int INPUT_GONE_STATUS = 1;
 bool running = false;
 const Screen* shown = nullptr; // the screen last handed over, for a redraw
 Clock::time_point last_shown;
+// After a wait for a key the interval to the next frame starts afresh, so
+// the first piece of output after the key is not shown on its own.
+bool interval_starts_at_next_tick = true;
 KeyDecoder decoder;
 std::vector<Key> decoded_keys; // keys decoded but not yet taken
 
@@ -202,21 +205,29 @@ void choose_utf8_locale()
     refuse("needs a UTF-8 locale; the character set here is " + printable(nl_langinfo(CODESET)));
 }
 
-// Asked of terminfo before newterm, which would already send the first
-// control sequences to the terminal.
-void check_terminal_type()
+// The settings ncurses keeps for the screen to come, which newterm takes
+// for the screen or, refusing the type, leaves behind as the program ends:
+// held here, they stay within reach (and out of the leak checker's report).
+SCREEN* screen_to_come = nullptr;
+
+// terminfo is read once, by newterm. What newterm means to send stays in
+// ncurses's buffer until the first refresh, so a terminal that cannot move
+// its cursor is refused with nothing sent to it, its modes as they were.
+void start_ncurses()
 {
     const char* type = std::getenv("TERM");
     if (!type || !*type)
         refuse("TERM is not set, so the type of the terminal is not known");
-    int status = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+    screen_to_come = new_prescr();
+    SCREEN* terminal = newterm(nullptr, stdout, stdin);
+    if (!terminal)
         refuse("the terminal type \"" + printable(type) + "\" is not known");
     const char* cursor_move = tigetstr("cup");
-    bool addressable = cursor_move && cursor_move != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
-    if (!addressable)
+    if (!cursor_move || cursor_move == reinterpret_cast<char*>(-1)) {
+        reset_shell_mode(); // newterm has already put the terminal's modes to its own
+        delscreen(terminal);
         refuse("the terminal type \"" + printable(type) + "\" cannot move its cursor");
+    }
 }
 
 // ---- Colours ----
@@ -305,6 +316,12 @@ void set_up_colours()
 
 // ---- Drawing ----
 
+// What was last handed to ncurses of the 80x25 screen; only what differs
+// from it is handed over again. Invalid when the terminal was cleared,
+// resized or showed the notice since.
+Screen presented;
+bool presented_valid = false;
+
 cchar_t terminal_cell(unsigned char code, std::uint8_t attr)
 {
     Look look = look_for(attr);
@@ -324,40 +341,119 @@ bool terminal_too_small()
 // ncurses gives the background's colours to every cell of pair 0.
 void blank_terminal()
 {
-    std::vector<cchar_t> row(std::size_t(COLS > 0 ? COLS : 1), terminal_cell(' ', COLOR_BLANK));
+    cchar_t blank = terminal_cell(' ', COLOR_BLANK);
     for (int line = 0; line < LINES; ++line)
-        mvwadd_wchnstr(stdscr, line, 0, row.data(), COLS);
+        mvwhline_set(stdscr, line, 0, &blank, COLS);
 }
 
+// Whatever the terminal shows now, the next refresh draws every cell. A
+// terminal that clears in the current colour (bce) is cleared, which costs
+// a few bytes; on any other, clearing would write every cell as a blank in
+// the resting colours and then most of them again in black, so ncurses is
+// told instead that every cell holds one that no screen has, and writes
+// each cell once.
+void forget_what_the_terminal_shows()
+{
+    presented_valid = false;
+    if (tigetflag("bce") > 0) {
+        clearok(curscr, TRUE);
+        return;
+    }
+    wchar_t never_drawn[2] = {L'?', L'\0'};
+    cchar_t cell;
+    setcchar(&cell, never_drawn, A_INVIS | A_DIM, 0, nullptr);
+    for (int line = 0; line < LINES; ++line)
+        mvwhline_set(curscr, line, 0, &cell, COLS);
+    for (WINDOW* window : {curscr, newscr, stdscr})
+        clearok(window, FALSE);
+}
+
+// The notice's cells carry their own colours: nothing is left set on the
+// window for later cells to pick up.
 void draw_notice()
 {
     blank_terminal();
+    presented_valid = false;
     char size[32];
     std::snprintf(size, sizeof size, "It is now %dx%d.", COLS, LINES);
     const std::string_view lines_of_notice[] = {"Please make the terminal at least 80x25.", size};
-    Look look = look_for(COLOR_EXIT);
-    wattr_set(stdscr, look.attrs, look.pair, nullptr);
     for (int i = 0; i < 2; ++i) {
-        int width = int(lines_of_notice[i].size()) < COLS ? int(lines_of_notice[i].size()) : COLS;
-        mvwaddnstr(stdscr, LINES / 2 - 1 + i, (COLS - width) / 2, lines_of_notice[i].data(), width);
+        std::string_view text = lines_of_notice[i].substr(0, std::size_t(COLS));
+        std::vector<cchar_t> row;
+        for (char c : text)
+            row.push_back(terminal_cell(static_cast<unsigned char>(c), COLOR_EXIT));
+        int width = int(row.size());
+        mvwadd_wchnstr(stdscr, LINES / 2 - 1 + i, (COLS - width) / 2, row.data(), width);
     }
     curs_set(0);
 }
 
-// The 80x25 screen in the middle of the terminal; ncurses then sends only
-// the cells that differ from what the terminal already shows.
+bool same_cell(const Cell& a, const Cell& b)
+{
+    return a.code == b.code && a.attr == b.attr;
+}
+
+// A run of this many equal cells or more (a panel's blanks, mostly) is
+// handed to ncurses as one cell repeated, which costs it far less.
+constexpr int LONG_RUN = 8;
+
+// Hands ncurses the cells of one line from `first` to before `end`.
+void hand_over(const Cell* cells, int first, int end, int y, int x)
+{
+    cchar_t row[SCREEN_COLUMNS];
+    int pending = 0; // cells in row, not yet handed over, ending before `column`
+    for (int column = first; column < end;) {
+        int run = 1;
+        while (column + run < end && same_cell(cells[column + run], cells[column]))
+            ++run;
+        cchar_t cell = terminal_cell(cells[column].code, cells[column].attr);
+        if (run >= LONG_RUN) {
+            if (pending > 0)
+                mvwadd_wchnstr(stdscr, y, x + column - pending, row, pending);
+            pending = 0;
+            mvwhline_set(stdscr, y, x + column, &cell, run);
+        } else {
+            for (int i = 0; i < run; ++i)
+                row[pending++] = cell;
+        }
+        column += run;
+    }
+    if (pending > 0)
+        mvwadd_wchnstr(stdscr, y, x + end - pending, row, pending);
+}
+
+// Hands ncurses one line's cells from the first to the last that differ
+// from what it was last handed.
+void draw_changes(const Screen& screen, int line, int top, int left)
+{
+    const Cell* now = screen.cells[line];
+    Cell* before = presented.cells[line];
+    int first = 0;
+    int end = SCREEN_COLUMNS;
+    if (presented_valid) {
+        while (first < end && same_cell(now[first], before[first]))
+            ++first;
+        while (end > first && same_cell(now[end - 1], before[end - 1]))
+            --end;
+    }
+    if (first == end)
+        return;
+    hand_over(now, first, end, top + line, left);
+    std::copy(now + first, now + end, before + first);
+}
+
+// The 80x25 screen in the middle of the terminal. ncurses is handed only
+// the cells that changed, and sends only those that differ from what the
+// terminal already shows.
 void draw_screen(const Screen& screen)
 {
     const int top = (LINES - SCREEN_LINES) / 2;
     const int left = (COLS - SCREEN_COLUMNS) / 2;
-    cchar_t row[SCREEN_COLUMNS];
-    for (int line = 0; line < SCREEN_LINES; ++line) {
-        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-            const Cell& cell = screen.cells[line][column];
-            row[column] = terminal_cell(cell.code, cell.attr);
-        }
-        mvwadd_wchnstr(stdscr, top + line, left, row, SCREEN_COLUMNS);
-    }
+    for (int line = 0; line < SCREEN_LINES; ++line)
+        if (!presented_valid || std::memcmp(screen.cells[line], presented.cells[line],
+                                            sizeof presented.cells[line]) != 0)
+            draw_changes(screen, line, top, left);
+    presented_valid = true;
     // Right after a field the cursor may stand one past the right edge.
     int column = std::clamp(screen.cursor_column, 1, SCREEN_COLUMNS);
     int line = std::clamp(screen.cursor_line, 1, SCREEN_LINES);
@@ -372,7 +468,7 @@ void follow_resize()
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
-    clearok(curscr, TRUE);
+    forget_what_the_terminal_shows();
     blank_terminal();
 }
 
@@ -467,14 +563,12 @@ void terminal_start()
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         refuse("needs a terminal on its standard input and output");
     choose_utf8_locale();
-    check_terminal_type();
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         refuse("cannot set up its signal handling");
     discarded_output = open("/dev/null", O_WRONLY | O_CLOEXEC);
     shell_modes_known = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
     catch_signals();
-    if (!newterm(nullptr, stdout, stdin))
-        refuse("the terminal could not be set up");
+    start_ncurses();
     running = true;
     raw(); // Ctrl-C is the key 3, Ctrl-S and Ctrl-Z keys like any other
     noecho();
@@ -484,6 +578,7 @@ void terminal_start()
     nodelay(stdscr, TRUE);
     set_escdelay(ESCAPE_DELAY_MS);
     set_up_colours();
+    forget_what_the_terminal_shows();
     blank_terminal();
 }
 
@@ -491,12 +586,19 @@ void terminal_present(const Screen& screen)
 {
     if (running)
         show(screen);
+    interval_starts_at_next_tick = true;
 }
 
 void terminal_tick(const Screen& screen)
 {
     end_if_asked();
-    if (running && Clock::now() - last_shown >= FRAME_INTERVAL) {
+    if (!running)
+        return;
+    Clock::time_point now = Clock::now();
+    if (interval_starts_at_next_tick) {
+        interval_starts_at_next_tick = false;
+        last_shown = now;
+    } else if (now - last_shown >= FRAME_INTERVAL) {
         // Long work notices a terminal that went away without a SIGHUP.
         if (terminal_hung_up())
             throw console_closed{HANGUP_STATUS};

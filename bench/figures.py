@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""The speed figures of QUILO in one run: the sort's time (Google Benchmark),
+instruction counts under callgrind, and the bytes the real program sends to
+a pseudo-terminal.
+
+Usage: bench/figures.py [BUILD [PART...]]
+BUILD holds quilo and bench/quilo_bench (build/release unless given; a
+Release build gives the figures of the README). The parts are time, sort,
+program and bytes; all four unless some are named.
+
+Keys are typed one at a time, each once the program waits for the next (it
+sleeps in poll with no time limit and has nothing more to send), so every
+count is that of a person typing, and repeats from run to run.
+"""
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+RECORDS = 4096
+PAIRS = RECORDS * (RECORDS - 1) // 2  # the exchange sort compares every pair once
+POLL_SYSCALLS = {"7", "271"}  # poll, ppoll (x86-64)
+
+
+def record_bytes(artist, title, label, discs):
+    return struct.pack("<H51s51s22sH", 0, artist, title, label, discs)
+
+
+def reversed_library():
+    """4096 records whose artists come in reverse order: a sort exchanges on every comparison."""
+    return b"".join(record_bytes(b"Artist %04d" % (RECORDS - n), b"Title", b"Label", 1)
+                    for n in range(RECORDS))
+
+
+def same_records(count):
+    """Records that differ in nothing but their place, so List's pages differ in their numbers."""
+    return record_bytes(b"Night Harbour", b"Low Water", b"Tidewater", 1) * count
+
+
+class PtySession:
+    """The program on a fresh 80x25 pseudo-terminal, in a folder of its own."""
+    started = []  # every session, so that a failed run ends them all
+
+    def __init__(self, command, term, library=None):
+        self.folder = tempfile.mkdtemp(prefix="quilo-figures-")
+        if library is not None:
+            with open(os.path.join(self.folder, "QUILO200.DAT"), "wb") as out:
+                out.write(library)
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM=term)
+        self.process = subprocess.Popen(command, stdin=slave, stdout=slave,
+                                        stderr=subprocess.DEVNULL, cwd=self.folder,
+                                        env=environment, start_new_session=True)
+        os.close(slave)
+        PtySession.started.append(self)
+        self.output = b""
+
+    def _waiting_for_a_key(self):
+        """True while the program sleeps in poll with no time limit."""
+        try:
+            with open("/proc/%d/syscall" % self.process.pid) as syscall:
+                fields = syscall.read().split()
+        except OSError:
+            return False
+        # poll(fds, nfds, timeout) with timeout -1: no time limit
+        return (len(fields) > 3 and fields[0] in POLL_SYSCALLS
+                and int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF)
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:
+            chunk = b""
+        self.output += chunk
+        return bool(chunk)
+
+    def settle(self, timeout=600.0):
+        """Waits until the program waits for a key; gives the bytes it sent meanwhile."""
+        start = len(self.output)
+        deadline = time.monotonic() + timeout
+        while True:
+            if self._read(0.02):
+                continue
+            if self._waiting_for_a_key() and not self._read(0):
+                return len(self.output) - start
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the program ended or never waited for a key")
+
+    def type(self, *keys):
+        """Types each key once the program waits for it; gives the bytes each one cost."""
+        sent = []
+        for key in keys:
+            os.write(self.master, key.encode())
+            sent.append(self.settle())
+        return sent
+
+    def finish(self, last_keys):
+        """Types the last keys (which end the program) and waits for its end."""
+        os.write(self.master, last_keys.encode())
+        while self._read(0.1) or self.process.poll() is None:
+            pass
+        return self.end()
+
+    def end(self):
+        """Ends the program (by its pid) if it still runs, and removes its folder."""
+        if self.process.poll() is None:
+            self.process.kill()
+        status = self.process.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return status
+
+
+def callgrind_count(command, arguments):
+    """Runs the command under callgrind and gives the instructions it counted."""
+    handle, out = tempfile.mkstemp(prefix="quilo-callgrind-")
+    os.close(handle)
+    try:
+        arguments(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command)
+        with open(out) as counts:
+            for line in counts:
+                if line.startswith("summary:") or line.startswith("totals:"):
+                    return int(line.split()[1])
+    finally:
+        os.remove(out)
+    raise RuntimeError("callgrind wrote no count")
+
+
+def instructions_of_program(quilo, keys_after_start, term="tmux-256color"):
+    """The instructions of a whole run of the program, keys typed one at a time."""
+    def run(command):
+        session = PtySession(command, term)
+        session.settle()
+        session.type(*keys_after_start[:-1])
+        session.finish(keys_after_start[-1])
+    return callgrind_count([quilo], run)
+
+
+def instructions_of_sort(bench, order):
+    """One sort in the benchmark under callgrind, presenting left out: its count
+    follows no clock, so it repeats from run to run."""
+    def run(command):
+        command[3:3] = ["--toggle-collect=sort_library()",
+                        "--toggle-collect=terminal_tick(Screen const&)"]
+        subprocess.run(command + ["--benchmark_filter=%s_once" % order],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return callgrind_count([bench], run)
+
+
+def sort_times(bench):
+    """Google Benchmark's time of one full sort, in ms, for each order."""
+    handle, out = tempfile.mkstemp(prefix="quilo-benchmark-")
+    os.close(handle)
+    try:
+        subprocess.run([bench, "--benchmark_filter=^sort_4096/(reversed|same_artist)$",
+                        "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        with open(out) as report:
+            results = json.load(report)["benchmarks"]
+    finally:
+        os.remove(out)
+    return {r["name"].split("/")[1]: (r["real_time"], r["cpu_time"]) for r in results}
+
+
+def bytes_sent(quilo):
+    """The bytes of the screens a person meets, on TERM=tmux-256color."""
+    figures = {}
+    for term in ("xterm-256color", "xterm"):
+        session = PtySession([quilo], term)
+        figures["first frame, TERM=" + term] = session.settle()
+        session.finish("q")
+
+    session = PtySession([quilo], "tmux-256color", library=same_records(12))
+    figures["first frame"] = session.settle()
+    # L and Enter twice on the empty library: no page, the menu again
+    figures["the menu after a command (List)"] = session.type("l", "\r", "\r")[-1]
+    session.type("r")
+    # with 12 records, every record, three a page; after the fourth, the menu
+    pages = session.type("l", "\r", "\r", " ", " ", " ", " ")
+    figures["List, page 1"] = pages[2]
+    figures["List, pages 2 to 4"] = pages[3:6]
+    keys = session.type("a", "x", "y")  # the entry form, then two keys in the artist field
+    figures["one key in a field"] = keys[1:]
+    session.type("\b", "\b", "Q", "U", "I", "T", "\r")
+    session.finish("q")
+
+    session = PtySession([quilo], "tmux-256color", library=reversed_library())
+    session.settle()
+    session.type("r")
+    figures["a whole sort's progress (4096 reversed), and the menu"] = session.type("s")[0]
+    session.finish("q")
+    return figures
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+    quilo = os.path.join(build, "quilo")
+    bench = os.path.join(build, "bench", "quilo_bench")
+    parts = sys.argv[2:] or ["time", "sort", "program", "bytes"]
+    try:
+        print_figures(quilo, bench, parts)
+    finally:
+        for session in PtySession.started:
+            session.end()
+
+
+def print_figures(quilo, bench, parts):
+    if "time" in parts:
+        print_sort_times(bench)
+    if "sort" in parts:
+        print_sort_instructions(bench)
+    if "program" in parts:
+        print_program_instructions(quilo)
+    if "bytes" in parts:
+        print("Bytes sent to the terminal (TERM=tmux-256color):")
+        for name, value in bytes_sent(quilo).items():
+            print("  %-42s %s" % (name, value))
+
+
+def print_sort_times(bench):
+    print("Sort of 4096 records (Google Benchmark, ms a sort):")
+    for order, (wall, cpu) in sort_times(bench).items():
+        print("  %-12s %8.1f ms (CPU time %.1f ms)" % (order, wall, cpu))
+
+
+def print_sort_instructions(bench):
+    print("Instructions of one sort, presenting left out (callgrind), per comparison of a pair:")
+    for order in ("reversed", "same_artist"):
+        counts = [instructions_of_sort(bench, order) for _ in range(3)]
+        spread = (max(counts) - min(counts)) / min(counts) * 100
+        print("  %-12s %6.1f   (3 runs: %s; spread %.3f%%)"
+              % (order, counts[0] / PAIRS, ", ".join("{:,}".format(c) for c in counts), spread))
+
+
+def print_program_instructions(quilo):
+    eighty = instructions_of_program(quilo, ["a"] + ["x", "\b"] * 40 + ["Q", "U", "I", "T", "\r", "q"])
+    none = instructions_of_program(quilo, ["a", "Q", "U", "I", "T", "\r", "q"])
+    print("Instructions per key typed in a field (80 keys less 0 keys, / 80): {:,.0f}"
+          .format((eighty - none) / 80))
+    print("Instructions of a whole run that starts and gets Q: {:,}"
+          .format(instructions_of_program(quilo, ["q"])))
+
+
+if __name__ == "__main__":
+    main()
