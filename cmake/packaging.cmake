@@ -68,8 +68,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Printing goes through lp; everything else works without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS cups-client)
+# Printing goes through lp, everything else works without it; libcups,
+# loaded when printing, fits the listing to the paper.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, libcups2")
 # Debian ships programs without their debugging symbols.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

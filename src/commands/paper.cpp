@@ -1,11 +1,14 @@
 // The printer's paper, learnt through libcups's destination API in a child
-// process, so that a print server that never answers holds nothing.
+// process, so that a print server that never answers holds nothing. Only
+// that child loads libcups: the program itself starts without it and the
+// thirty libraries it brings.
 #include "commands/paper.h"
 
 #include "console/console.h"
 #include "console/terminal.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <cerrno>
@@ -32,20 +35,64 @@ constexpr int WAIT_SLICE_MS = 100;
 constexpr double HUNDREDTHS_MM_PER_INCH = 2540;
 constexpr double POINTS_PER_INCH = 72;
 
+// The few calls of libcups the lookup makes, found once it is loaded.
+struct Cups {
+    decltype(&cupsGetNamedDest) get_named_dest;
+    decltype(&cupsCopyDestInfo) copy_dest_info;
+    decltype(&cupsFreeDestInfo) free_dest_info;
+    decltype(&cupsFreeDests) free_dests;
+    decltype(&cupsGetOption) get_option;
+    decltype(&cupsFindDestDefault) find_dest_default;
+    decltype(&cupsGetDestMediaBySize) get_dest_media_by_size;
+    decltype(&ippGetCollection) get_collection;
+    decltype(&ippFindAttribute) find_attribute;
+    decltype(&ippGetInteger) get_integer;
+    decltype(&pwgMediaForPWG) media_for_pwg;
+    decltype(&pwgMediaForPPD) media_for_ppd;
+    decltype(&pwgMediaForLegacy) media_for_legacy;
+};
+Cups cups;
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// False where libcups is not installed (printing then goes unpaged).
+bool load_cups()
+{
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && find(library, "cupsGetNamedDest", cups.get_named_dest) &&
+           find(library, "cupsCopyDestInfo", cups.copy_dest_info) &&
+           find(library, "cupsFreeDestInfo", cups.free_dest_info) &&
+           find(library, "cupsFreeDests", cups.free_dests) &&
+           find(library, "cupsGetOption", cups.get_option) &&
+           find(library, "cupsFindDestDefault", cups.find_dest_default) &&
+           find(library, "cupsGetDestMediaBySize", cups.get_dest_media_by_size) &&
+           find(library, "ippGetCollection", cups.get_collection) &&
+           find(library, "ippFindAttribute", cups.find_attribute) &&
+           find(library, "ippGetInteger", cups.get_integer) &&
+           find(library, "pwgMediaForPWG", cups.media_for_pwg) &&
+           find(library, "pwgMediaForPPD", cups.media_for_ppd) &&
+           find(library, "pwgMediaForLegacy", cups.media_for_legacy);
+}
+
 // The printer's own default paper, which CUPS gives right for a printer
 // with a PPD and for an IPP printer alike. A raw queue has none.
 bool default_sheet(cups_dest_t* dest, cups_dinfo_t* info, Sheet& sheet)
 {
     ipp_t* media =
-        ippGetCollection(cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media-col"), 0);
+        cups.get_collection(cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "media-col"), 0);
     ipp_t* size =
-        ippGetCollection(ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
-    ipp_attribute_t* length = ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER);
-    ipp_attribute_t* top = ippFindAttribute(media, "media-top-margin", IPP_TAG_INTEGER);
-    ipp_attribute_t* bottom = ippFindAttribute(media, "media-bottom-margin", IPP_TAG_INTEGER);
+        cups.get_collection(cups.find_attribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+    ipp_attribute_t* length = cups.find_attribute(size, "y-dimension", IPP_TAG_INTEGER);
+    ipp_attribute_t* top = cups.find_attribute(media, "media-top-margin", IPP_TAG_INTEGER);
+    ipp_attribute_t* bottom = cups.find_attribute(media, "media-bottom-margin", IPP_TAG_INTEGER);
     if (length == nullptr || top == nullptr || bottom == nullptr)
         return false;
-    sheet = {ippGetInteger(length, 0), ippGetInteger(top, 0), ippGetInteger(bottom, 0)};
+    sheet = {cups.get_integer(length, 0), cups.get_integer(top, 0), cups.get_integer(bottom, 0)};
     return true;
 }
 
@@ -54,16 +101,16 @@ bool default_sheet(cups_dest_t* dest, cups_dinfo_t* info, Sheet& sheet)
 // ("iso-a4").
 pwg_media_t* paper_size(std::string name)
 {
-    pwg_media_t* known = pwgMediaForPWG(name.c_str());
+    pwg_media_t* known = cups.media_for_pwg(name.c_str());
     if (known == nullptr)
-        known = pwgMediaForPPD(name.c_str());
+        known = cups.media_for_ppd(name.c_str());
     if (known == nullptr)
-        known = pwgMediaForLegacy(name.c_str());
+        known = cups.media_for_legacy(name.c_str());
     if (known == nullptr && !name.empty()) {
         for (char& c : name)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-        known = pwgMediaForPPD(name.c_str());
+        known = cups.media_for_ppd(name.c_str());
     }
     return known;
 }
@@ -82,9 +129,9 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
     pwg_media_t* known = paper_size(name);
     cups_size_t found;
     if (known == nullptr ||
-        !cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,
-                                borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT,
-                                &found))
+        !cups.get_dest_media_by_size(
+            CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,
+            borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found))
         return false;
     sheet = {found.length, found.top, found.bottom};
     return true;
@@ -95,18 +142,18 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
 // for it.
 bool look_up_sheet(Sheet& sheet)
 {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    cups_dest_t* dest = cups.get_named_dest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (dest == nullptr)
         return false;
     bool learnt = false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        const char* chosen = cupsGetOption("media", dest->num_options, dest->options);
+    if (cups_dinfo_t* info = cups.copy_dest_info(CUPS_HTTP_DEFAULT, dest)) {
+        const char* chosen = cups.get_option("media", dest->num_options, dest->options);
         if (chosen == nullptr)
-            chosen = cupsGetOption("PageSize", dest->num_options, dest->options);
+            chosen = cups.get_option("PageSize", dest->num_options, dest->options);
         learnt = chosen ? named_sheet(dest, info, chosen, sheet) : default_sheet(dest, info, sheet);
-        cupsFreeDestInfo(info);
+        cups.free_dest_info(info);
     }
-    cupsFreeDests(1, dest);
+    cups.free_dests(1, dest);
     return learnt;
 }
 
@@ -127,7 +174,8 @@ bool look_up_sheet(Sheet& sheet)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     Sheet sheet;
-    bool told = look_up_sheet(sheet) && write(answer, &sheet, sizeof sheet) == sizeof sheet;
+    bool told =
+        load_cups() && look_up_sheet(sheet) && write(answer, &sheet, sizeof sheet) == sizeof sheet;
     _exit(told ? 0 : 1);
 }
 

@@ -126,6 +126,9 @@ class InstalledFileChecks:
                                  (r"\b__stack_chk_fail@", "has no stack protector"),
                                  (r"\b__\w+_chk@", "uses no fortified functions")):
             self.assertTrue(re.search(pattern, elf), "%s %s" % (path, missing))
+        # libcups and the thirty libraries behind it are loaded only to learn
+        # the printer's paper, so that starting the program costs little.
+        self.assertNotRegex(elf, r"\(NEEDED\).*libcups", "%s starts with libcups" % path)
 
     def check_man_page(self, path):
         text = self.show_man_page(path)
@@ -176,7 +179,7 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         self.assertEqual(self.field("Package"), "quilo")
         self.assertEqual(self.field("Version"), self.version)
         self.assertEqual(self.field("Section"), "utils")
-        self.assertEqual(self.field("Recommends"), "cups-client")
+        self.assertEqual(self.field("Recommends"), "cups-client, libcups2")
         self.assertRegex(self.field("Maintainer"), r"^QUILO developers <[^@<>\s]+@[^@<>\s]+>$")
         description = self.field("Description").split("\n")
         self.assertGreater(len(description), 2, "the description has no long part")
