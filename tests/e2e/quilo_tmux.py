@@ -519,11 +519,12 @@ def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close
             master = None
         deadline = time.monotonic() + timeout
         while master is not None and _settle(master, output, 0.05):
+            if program.poll() is not None:
+                _settle(master, output, timeout)  # what it wrote last
+                break
             if time.monotonic() > deadline:
                 raise AssertionError("quilo did not end on the pty; it wrote %r"
                                      % bytes(output[-400:]))
-            if program.poll() is not None:
-                break
         status = program.wait(timeout=max(0.1, deadline - time.monotonic()))
     except BaseException:
         program.send_signal(signal.SIGKILL)
