@@ -28,6 +28,7 @@ import termios
 import time
 
 QUILO = os.environ.get("QUILO", "quilo")
+MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 # How long quilo may go on once its terminal has gone away.
 OUTLIVE_SECONDS = 2.0
 
@@ -275,6 +276,31 @@ class Quilo:
         self._tmux("kill-session", check=False)
         self._terminal_gone = self._terminal_gone or time.monotonic()
 
+    def close_window(self, timeout=10.0):
+        """Kills the session as a user closing the window would, and gives
+        quilo's exit status once quilo itself has ended."""
+        pid = self.quilo_pid()
+        self.kill_session()
+        status = self.exit_status(timeout)
+        if not wait_until_ended(pid, timeout):
+            raise AssertionError("quilo (pid %d) still runs after its shell had its status" % pid)
+        return status
+
+    def read_library(self, records):
+        """At the menu, R: waits until the library file's records are read."""
+        self.wait_for(MENU_PROMPT)
+        self.send("r")
+        return self.wait_for("%5d records in the library" % records)
+
+    def write_and_quit(self):
+        """W, answered yes, then Q at the menu again; gives the exit status."""
+        self.send("w")
+        self.wait_for("Overwrite file on disk (y/n)?")
+        self.send("y")
+        self.wait_for(MENU_PROMPT)
+        self.send("q")
+        return self.exit_status()
+
     def kill(self):
         """Ends the server and every process of the session, by pid. A quilo
         that outlives its terminal by more than OUTLIVE_SECONDS is killed,
@@ -357,6 +383,26 @@ def wait_until_ended(pid, timeout=10.0):
     return True
 
 
+def wait_for_file(path, timeout=10.0):
+    """Waits until the file is there, and gives its bytes."""
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("%s never appeared" % path)
+        time.sleep(0.05)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def library_record(artist, title=b"", label=b"", discs=0, reserved=0):
+    """One 128-byte record of the library file, as Write writes it (texts
+    given as str are written in UTF-8)."""
+    texts = [text.encode() if isinstance(text, str) else text for text in (artist, title, label)]
+    for text, size in zip(texts, (51, 51, 22)):
+        assert len(text) <= size, "%r does not fit in %d bytes" % (text, size)
+    return struct.pack("<H51s51s22sH", reserved, *texts, discs)
+
+
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
@@ -412,22 +458,39 @@ def parse_cells(coloured, width):
     return rows
 
 
-def _type(master, keys):
-    for number, text in enumerate([keys] if isinstance(keys, str) else keys):
-        if number:
-            time.sleep(0.2)
-        os.write(master, text.encode())
+def _settle(master, output, timeout):
+    """Adds what the program shows to output until it has been quiet a
+    while: it has dealt with the keys typed so far and waits for the next.
+    False once the program has closed its side of the terminal."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not select.select([master], [], [], 0.3)[0]:
+            return True
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the program has closed its side
+            return False
+        if not chunk:
+            return False
+        output += chunk
+    return True
 
 
-def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close_after=False):
+def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close_after=False,
+               cwd=None):
     """Runs quilo with its standard input and output on a fresh pseudo-terminal
-    of 80x25 (not its controlling terminal, so no SIGHUP ever comes), and
-    gives (exit status, bytes it wrote to the terminal, its stderr).
+    of 80x25 (not its controlling terminal, so no SIGHUP ever comes), in cwd
+    (a new folder if not given), and gives (exit status, bytes it wrote to
+    the terminal, its stderr).
 
     Once `wait_for` (bytes) has appeared in the output, `keys_after_start`
-    is typed: a text, or a list of texts typed a moment apart as a person
-    would. With close_after, the terminal is then closed under it.
+    is typed: a text, or a list of texts, each once the program has shown
+    its answer to the one before, as a person would type. With close_after,
+    the terminal is then closed under it, once it has dealt with the last.
+    Each of these steps, and the end, may take `timeout` seconds.
     """
+    keys = [keys_after_start] if isinstance(keys_after_start, (str, bytes)) else keys_after_start
+    keys = [text.encode() if isinstance(text, str) else text for text in keys if text]
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
@@ -435,35 +498,33 @@ def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close
     environment = {k: v for k, v in environment.items() if v is not None}
     program = subprocess.Popen([QUILO], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                                env=environment, start_new_session=True,
-                               cwd=tempfile.mkdtemp(prefix="quilo-pty-"))
+                               cwd=cwd or tempfile.mkdtemp(prefix="quilo-pty-"))
     os.close(slave)
-    output = b""
-    typed = wait_for is None
-    if typed:
-        _type(master, keys_after_start)
-    deadline = time.monotonic() + timeout
+    output = bytearray()
     try:
-        while True:
-            if not typed and wait_for in output:
-                _type(master, keys_after_start)
-                typed = True
-                if close_after:
-                    os.close(master)
-                    master = None
-                    break
+        open_ = True
+        deadline = time.monotonic() + timeout
+        while open_ and wait_for is not None and wait_for not in output:
             if time.monotonic() > deadline:
-                raise AssertionError("quilo did not end on the pty; it wrote %r" % output[-400:])
-            ready, _, _ = select.select([master], [], [], 0.05)
-            if ready:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:  # EIO: the program has closed its side
-                    chunk = b""
-                if not chunk:
-                    break
-                output += chunk
-            elif program.poll() is not None:
+                raise AssertionError("%r never came on the pty; quilo wrote %r"
+                                     % (wait_for, bytes(output[-400:])))
+            open_ = _settle(master, output, 0.05) and program.poll() is None
+        for text in keys if open_ else []:
+            if not _settle(master, output, timeout):
                 break
+            os.write(master, text)
+        if close_after:
+            _settle(master, output, timeout)
+            os.close(master)
+            master = None
+        deadline = time.monotonic() + timeout
+        while master is not None and _settle(master, output, 0.05):
+            if program.poll() is not None:
+                _settle(master, output, timeout)  # what it wrote last
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("quilo did not end on the pty; it wrote %r"
+                                     % bytes(output[-400:]))
         status = program.wait(timeout=max(0.1, deadline - time.monotonic()))
     except BaseException:
         program.send_signal(signal.SIGKILL)
@@ -473,4 +534,4 @@ def run_on_pty(keys_after_start="", env=None, wait_for=None, timeout=10.0, close
         if master is not None:
             os.close(master)
     with program.stderr:
-        return status, output, program.stderr.read().decode(errors="replace")
+        return status, bytes(output), program.stderr.read().decode(errors="replace")

@@ -1,10 +1,9 @@
 """Listing, finding and deleting records in a library read from its file."""
 import os
-import struct
 import tempfile
 import unittest
 
-from quilo_tmux import Quilo
+from quilo_tmux import MENU_PROMPT, Quilo, library_record
 
 ALBUMS = [
     (b"Night Harbour", b"Low Water", b"Tidewater", 1),
@@ -13,11 +12,6 @@ ALBUMS = [
     (b"Low Water", b"Inland", b"Tidewater", 3),
     (b"Fields", b"Harbour Lights", b"Ember", 1),
 ]
-
-
-def record_bytes(artist, title, label, discs, reserved=0):
-    """One 128-byte record as the library file holds it."""
-    return struct.pack("<H51s51s22sH", reserved, artist, title, label, discs)
 
 
 def panel(lines, left, top, right, bottom):
@@ -37,13 +31,11 @@ class BrowseTest(unittest.TestCase):
         self.library = os.path.join(self.directory, "QUILO200.DAT")
         with open(self.library, "wb") as library:
             for album in ALBUMS:
-                library.write(record_bytes(*album, reserved=7))
+                library.write(library_record(*album, reserved=7))
 
     def test_list_find_delete(self):
         with Quilo(cwd=self.directory) as quilo:
-            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-            quilo.send("r")  # an empty library: no question
-            quilo.wait_for("5 records in the library")
+            quilo.read_library(len(ALBUMS))  # an empty library: no question
 
             self.list_records_two_to_four(quilo)
             self.find_harbour(quilo)

@@ -7,10 +7,9 @@ import tempfile
 import unittest
 
 import quilo_tmux
-from quilo_tmux import Quilo
+from quilo_tmux import MENU_PROMPT, Quilo
 
 CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
-MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 
 # As quilo-convert writes CSV: its header, CRLF, quotes only where needed.
 LIBRARY_CSV = (
@@ -50,9 +49,7 @@ class ConvertInTheProgramTest(unittest.TestCase):
         self.assertEqual(len(library), 3 * 128)
 
         with Quilo(cwd=self.directory) as quilo:
-            quilo.wait_for(MENU_PROMPT)
-            quilo.send("r")
-            quilo.wait_for("3 records in the library")
+            quilo.read_library(3)
             quilo.send("l")
             quilo.wait_for("First record to list:")
             quilo.key("Enter")
@@ -65,12 +62,7 @@ class ConvertInTheProgramTest(unittest.TestCase):
                 + block(3, "Zoë Keating", "Into the Trees", "", 65535))
             quilo.send(" ")
             quilo.wait_for(MENU_PROMPT)
-            quilo.send("w")
-            quilo.wait_for("Overwrite file on disk (y/n)?")
-            quilo.send("y")
-            quilo.wait_for(MENU_PROMPT)
-            quilo.send("q")
-            self.assertEqual(quilo.exit_status(), 0)
+            self.assertEqual(quilo.write_and_quit(), 0)
 
         with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as dat:
             self.assertEqual(dat.read(), library, "W wrote back the records as read")

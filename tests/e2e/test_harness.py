@@ -8,15 +8,13 @@ import sys
 import textwrap
 import unittest
 
-from quilo_tmux import OUTLIVE_SECONDS, Process, Quilo
-
-PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+from quilo_tmux import MENU_PROMPT, OUTLIVE_SECONDS, Process, Quilo
 
 
 class LeftRunning(unittest.TestCase):
     def test_a_quilo_that_outlives_its_terminal_fails_the_test(self):
         quilo = Quilo()
-        quilo.wait_for(PROMPT)
+        quilo.wait_for(MENU_PROMPT)
         program = Process(quilo.quilo_pid())
         shell = Process(quilo.pane_pid())
         # Stopped, it cannot end when its terminal goes away.
@@ -30,7 +28,7 @@ class LeftRunning(unittest.TestCase):
 
     def test_a_quilo_that_ends_with_its_terminal_passes(self):
         quilo = Quilo()
-        quilo.wait_for(PROMPT)
+        quilo.wait_for(MENU_PROMPT)
         program = Process(quilo.quilo_pid())
         quilo.kill()
         self.assertFalse(program.running())
@@ -54,7 +52,7 @@ LEAVING = textwrap.dedent("""
 class EndOfRun(unittest.TestCase):
     def test_a_run_leaves_no_process_and_no_folder(self):
         here = os.path.dirname(os.path.abspath(__file__))
-        run = subprocess.run([sys.executable, "-c", LEAVING % (here, PROMPT)],
+        run = subprocess.run([sys.executable, "-c", LEAVING % (here, MENU_PROMPT)],
                              capture_output=True, text=True, timeout=60)
         self.assertEqual(run.returncode, 0, run.stderr)
         pids, run_directory, cwd, socket = run.stdout.splitlines()

@@ -1,20 +1,9 @@
 """Records typed on the entry form, written with W, read back with R in a new run."""
 import os
-import struct
 import tempfile
 import unittest
 
-from quilo_tmux import Quilo
-
-MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
-
-
-def record_bytes(artist, title, label, discs):
-    """A record as the library file holds one typed on the form."""
-    def field(text, size):
-        return text.encode("ascii").ljust(size, b"\0")
-    return struct.pack("<H", 0) + field(artist, 51) + field(title, 51) + field(label, 22) + \
-        struct.pack("<H", discs)
+from quilo_tmux import MENU_PROMPT, Quilo, library_record
 
 
 def add_record(quilo, artist, title, label, discs):
@@ -48,8 +37,8 @@ class LibraryFileTest(unittest.TestCase):
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
-        expected = record_bytes("Ornette Vale", "The Shape of Things", "Atlantica", 2) + \
-            record_bytes("Q. Ferro & Band", "Live, at last!", "", 0)
+        expected = library_record("Ornette Vale", "The Shape of Things", "Atlantica", 2) + \
+            library_record("Q. Ferro & Band", "Live, at last!", "", 0)
         path = os.path.join(directory, "QUILO200.DAT")
         with open(path, "rb") as f:
             self.assertEqual(f.read(), expected)

@@ -2,34 +2,24 @@
 terminal in QUILO200.SAV, whole, however many signals come while it is
 written, and even when the terminal has stopped taking output; Quit, and a
 library already written, leave none."""
-import fcntl
 import os
 import platform
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import termios
 import time
 import unittest
 
-from quilo_tmux import QUILO, Quilo, wait_until_ended
+from quilo_tmux import MENU_PROMPT, Quilo, library_record, run_on_pty, wait_for_file
 
-MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 ARTIST = "Rescued Artist"
 # Long enough that the signals sent after it has begun come during it.
 FSYNC_DELAY = "2s"
 # The numbers of the system calls the tests wait in, as /proc/<pid>/syscall tells them.
 SYSTEM_CALLS = {"x86_64": {"write": 1, "fsync": 74},
                 "aarch64": {"write": 64, "fsync": 82}}.get(platform.machine())
-
-
-def expected_record(artist):
-    """The record as Write writes it, and the rescue copy must."""
-    return struct.pack("<H", 0) + artist.encode().ljust(51, b"\0") + b"\0" * 51 + \
-        b"\0" * 22 + struct.pack("<H", 0)
 
 
 def add_one_record(quilo):
@@ -42,16 +32,6 @@ def add_one_record(quilo):
     quilo.wait_for("Command (S,A):")
     quilo.send("s")
     quilo.wait_for(" Record No.:  2")
-
-
-def wait_for_file(path, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.05)
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def wait_in_system_call(pid, name, timeout=10.0):
@@ -70,6 +50,13 @@ def wait_in_system_call(pid, name, timeout=10.0):
         time.sleep(0.01)
 
 
+def assert_only_file(test, directory, name):
+    """The folder holds the one file, with the record added in it."""
+    test.assertEqual(os.listdir(directory), [name])
+    with open(os.path.join(directory, name), "rb") as f:
+        test.assertEqual(f.read(), library_record(ARTIST))
+
+
 def strace_works():
     if not shutil.which("strace"):
         return False
@@ -82,57 +69,19 @@ class EndOfInputTest(unittest.TestCase):
 
     def run_on_pty(self, keys_before_close):
         directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        # A new session without a controlling terminal: closing the master
-        # sends no SIGHUP, so the program sees only its input end.
-        program = subprocess.Popen([QUILO], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                   cwd=directory, env=env, start_new_session=True)
-        os.close(slave)
-        shown = bytearray()
-
-        def settle():
-            """Takes what the program shows until it has been quiet a while:
-            it has dealt with the keys sent so far and waits for the next."""
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([master], [], [], 0.3)
-                if not ready:
-                    return
-                try:
-                    shown.extend(os.read(master, 4096))
-                except OSError:
-                    return
-
-        try:
-            settle()
-            self.assertIn(b"Command (A,L,F,P,S,D,R,W,Q):", shown)
-            for keys in keys_before_close:
-                os.write(master, keys)
-                settle()
-        finally:
-            os.close(master)
-            try:
-                status = program.wait(timeout=10)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait()
-        farewell = program.stderr.read().decode()
-        program.stderr.close()
+        status, shown, farewell = run_on_pty(keys_before_close, wait_for=MENU_PROMPT.encode(),
+                                             close_after=True, cwd=directory)
+        self.assertIn(MENU_PROMPT.encode(), shown)
         return directory, status, farewell
 
     def test_end_of_input_saves_what_was_added(self):
-        directory, status, farewell = self.run_on_pty([b"a", ARTIST.encode() + b"\r\r\r\r", b"s"])
+        directory, status, farewell = self.run_on_pty(["a", ARTIST + "\r\r\r\r", "s"])
         self.assertEqual(status, 129)  # the terminal went away: a hangup
-        with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
-            self.assertEqual(f.read(), expected_record(ARTIST))
-        self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
+        assert_only_file(self, directory, "QUILO200.SAV")
         self.assertIn("QUILO200.SAV", farewell)
 
     def test_a_written_library_needs_no_rescue(self):
-        directory, _, _ = self.run_on_pty([b"a", ARTIST.encode() + b"\r\r\r\r", b"sQUIT\r", b"w"])
+        directory, _, _ = self.run_on_pty(["a", ARTIST + "\r\r\r\r", "sQUIT\r", "w"])
         self.assertEqual(os.listdir(directory), ["QUILO200.DAT"])
 
 
@@ -141,18 +90,12 @@ class SignalTest(unittest.TestCase):
         self.directory = tempfile.mkdtemp(prefix="quilo-e2e-")
 
     def test_killing_the_session_saves_what_was_added(self):
-        quilo = Quilo(cwd=self.directory)
-        try:
+        with Quilo(cwd=self.directory) as quilo:
             add_one_record(quilo)
-            pid = quilo.quilo_pid()
-            quilo.kill_session()
-            self.assertEqual(quilo.exit_status(), 129)
-            self.assertTrue(wait_until_ended(pid))
-        finally:
-            quilo.kill()
+            self.assertEqual(quilo.close_window(), 129)
         self.assertEqual(os.listdir(self.directory), ["QUILO200.SAV"])
         self.assertEqual(wait_for_file(os.path.join(self.directory, "QUILO200.SAV")),
-                         expected_record(ARTIST))
+                         library_record(ARTIST))
 
     def test_sigterm_saves_what_was_added(self):
         with Quilo(cwd=self.directory) as quilo:
@@ -160,7 +103,7 @@ class SignalTest(unittest.TestCase):
             os.kill(quilo.quilo_pid(), signal.SIGTERM)
             self.assertEqual(quilo.exit_status(), 143)
             with open(os.path.join(self.directory, "QUILO200.SAV"), "rb") as f:
-                self.assertEqual(f.read(), expected_record(ARTIST))
+                self.assertEqual(f.read(), library_record(ARTIST))
             self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
 
     def test_quit_writes_nothing(self):
@@ -213,9 +156,7 @@ class RepeatedSignals(unittest.TestCase):
                         os.kill(pid, later)
                     self.assertEqual(quilo.exit_status(), 128 + signals[0])
                     self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
-                self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
-                with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
-                    self.assertEqual(f.read(), expected_record(ARTIST))
+                assert_only_file(self, directory, "QUILO200.SAV")
 
     def test_signals_during_a_write(self):
         # The Write the user asked for is finished, whole; then the program ends,
@@ -236,9 +177,7 @@ class RepeatedSignals(unittest.TestCase):
                     # All come while it is held in the flush: the kernel
                     # chooses which the program takes first.
                     self.assertIn(quilo.exit_status(), [128 + sent for sent in signals])
-                self.assertEqual(os.listdir(directory), ["QUILO200.DAT"])
-                with open(os.path.join(directory, "QUILO200.DAT"), "rb") as f:
-                    self.assertEqual(f.read(), expected_record(ARTIST))
+                assert_only_file(self, directory, "QUILO200.DAT")
 
 
 class StalledTerminal(unittest.TestCase):
@@ -272,9 +211,7 @@ class StalledTerminal(unittest.TestCase):
                     finally:
                         termios.tcflow(terminal, termios.TCOON)
                         os.close(terminal)
-                self.assertEqual(os.listdir(directory), ["QUILO200.SAV"])
-                with open(os.path.join(directory, "QUILO200.SAV"), "rb") as f:
-                    self.assertEqual(f.read(), expected_record(ARTIST))
+                assert_only_file(self, directory, "QUILO200.SAV")
 
 
 def wait_until_taken(pid, sent, timeout=10.0):

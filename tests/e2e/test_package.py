@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import quilo_tmux
-from quilo_tmux import Quilo
+from quilo_tmux import MENU_PROMPT, Quilo
 
 BUILD = os.environ.get("QUILO_BUILD", "build")
 CMAKE = os.environ.get("CMAKE", "cmake")
@@ -232,7 +232,7 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         quilo_tmux.QUILO = program
         try:
             with Quilo() as quilo:
-                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+                quilo.wait_for(MENU_PROMPT)
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
         finally:
@@ -257,9 +257,7 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         path = os.path.join(self.root, "usr", "bin") + os.pathsep + os.environ["PATH"]
         try:
             with Quilo(cwd=self.scratch, env={"HOME": home, "PATH": path}) as quilo:
-                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-                quilo.send("r")
-                quilo.wait_for("2 records in the library")
+                quilo.read_library(2)
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
         finally:

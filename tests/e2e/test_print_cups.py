@@ -10,13 +10,12 @@ is touched.
 import os
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
-from quilo_tmux import Quilo
+from quilo_tmux import Quilo, library_record
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
 LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
@@ -53,7 +52,7 @@ RECORDS = [
 
 
 def library_file(records):
-    return b"".join(struct.pack("<H51s51s22sH", 0, artist, title, label, discs)
+    return b"".join(library_record(artist, title, label, discs)
                     for artist, title, label, discs, *_ in records)
 
 
@@ -234,15 +233,19 @@ class PrintThroughCupsTest(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="quilo-e2e-")
         self.addCleanup(shutil.rmtree, self.work, True)
 
+    def write_library(self, records):
+        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
+            f.write(library_file(records))
+
+    def quilo(self, **env):
+        """Quilo printing through this server only."""
+        return Quilo(cwd=self.work, env=dict(env, CUPS_SERVER=self.cups.socket, HOME=self.home))
+
     def test_listing_reaches_the_default_printer(self):
         self.cups.admin("-p", "capture", "-E", "-v", "capture:" + self.cups.jobs)
-        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
-            f.write(library_file(RECORDS))
-        env = {"CUPS_SERVER": self.cups.socket, "HOME": self.home}
-        with Quilo(cwd=self.work, env=env) as quilo:
-            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-            quilo.send("r")
-            quilo.wait_for("   11 records in the library")
+        self.write_library(RECORDS)
+        with self.quilo() as quilo:
+            quilo.read_library(len(RECORDS))
 
             # No default destination yet: lp refuses the job, and says so.
             quilo.send("p")
@@ -276,13 +279,9 @@ class PrintThroughCupsTest(unittest.TestCase):
         for paper in papers:
             self.cups.admin("-p", paper.replace(".", "-"), "-E", "-v", "capture:" + self.cups.jobs,
                             "-P", PDF_PRINTER, "-o", "PageSize=" + paper)
-        with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
-            f.write(library_file(NUMBERED))
-        env = {"CUPS_SERVER": self.cups.socket, "HOME": self.home}
-        with Quilo(cwd=self.work, env=env) as quilo:
-            quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-            quilo.send("r")
-            quilo.wait_for("   25 records in the library")
+        self.write_library(NUMBERED)
+        with self.quilo() as quilo:
+            quilo.read_library(len(NUMBERED))
             paged = {}
             for paper in papers:
                 with self.subTest(paper=paper):
@@ -306,11 +305,8 @@ class PrintThroughCupsTest(unittest.TestCase):
         with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
             f.writelines("Dest Letter/%s media=%s\n" % (name, media) for name, media, _ in instances)
         for name, media, like in instances:
-            with self.subTest(instance=name), \
-                    Quilo(cwd=self.work, env=dict(env, LPDEST="Letter/" + name)) as quilo:
-                quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
-                quilo.send("r")
-                quilo.wait_for("   25 records in the library")
+            with self.subTest(instance=name), self.quilo(LPDEST="Letter/" + name) as quilo:
+                quilo.read_library(len(NUMBERED))
                 before = self.cups.finished_jobs()
                 quilo.send("p")
                 job, pdf, options = self.cups.wait_for_job(before)

@@ -7,15 +7,12 @@ import os
 import shutil
 import signal
 import socket
-import struct
 import tempfile
 import threading
-import time
 import unittest
 
-from quilo_tmux import Quilo, children, process_state, wait_until_ended
-
-PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+from quilo_tmux import (MENU_PROMPT, Quilo, children, library_record, process_state,
+                        wait_for_file, wait_until_ended)
 
 # Far more than a pipe holds, so the program must wait for an lp that has
 # stopped reading.
@@ -29,17 +26,9 @@ echo $$ > "$here/lp.pid.part" && mv "$here/lp.pid.part" "$here/lp.pid"
 
 
 def library_file():
-    return b"".join(struct.pack("<H51s51s22sH", 0, b"Artist %d" % n + b"." * 40,
-                                b"Title %d" % n + b"." * 40, b"Label", 1)
+    return b"".join(library_record(b"Artist %d" % n + b"." * 40, b"Title %d" % n + b"." * 40,
+                                   b"Label", 1)
                     for n in range(1, RECORDS + 1))
-
-
-def wait_for_file(path, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            raise AssertionError("%s never appeared" % path)
-        time.sleep(0.05)
 
 
 class SilentServer:
@@ -94,13 +83,9 @@ class StalledSpooler(unittest.TestCase):
         os.chmod(path, 0o755)
 
     def start_printing(self, quilo):
-        quilo.wait_for(PROMPT)
-        quilo.send("r")
-        quilo.wait_for("%5d records in the library" % RECORDS)
+        quilo.read_library(RECORDS)
         quilo.send("p")
-        wait_for_file(os.path.join(self.bin, "lp.pid"))
-        with open(os.path.join(self.bin, "lp.pid")) as f:
-            self.lp_pid = int(f.read())
+        self.lp_pid = int(wait_for_file(os.path.join(self.bin, "lp.pid")))
 
     def quilo(self, **env):
         return Quilo(cwd=self.work, env=dict(env, PATH=self.bin + ":/usr/bin:/bin"))
@@ -135,9 +120,7 @@ class StalledSpooler(unittest.TestCase):
             with self.subTest(signal=ending.name):
                 server = self.silent_server(ending.name)
                 with self.quilo(CUPS_SERVER=server.path) as quilo:
-                    quilo.wait_for(PROMPT)
-                    quilo.send("r")
-                    quilo.wait_for("%5d records in the library" % RECORDS)
+                    quilo.read_library(RECORDS)
                     pid = quilo.quilo_pid()
                     quilo.send("p")
                     self.assertTrue(server.connected.wait(10), "the server was never asked")
@@ -158,7 +141,7 @@ class StalledSpooler(unittest.TestCase):
                         'cat > /dev/null\n')
         with self.quilo() as quilo:
             self.start_printing(quilo)
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
         with open(os.path.join(self.bin, "fds")) as f:

@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quilo_tmux import Quilo
+from quilo_tmux import MENU_PROMPT, Quilo
 
 PANEL = [
     "",
@@ -28,7 +28,6 @@ PANEL = [
     "       Command (A,L,F,P,S,D,R,W,Q):",
     "", "", "", "",
 ]
-PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 
 
 def menu_screen():
@@ -59,7 +58,7 @@ def terminfo_dir():
 class MenuOnTheTerminal(unittest.TestCase):
     def test_menu_cell_for_cell_then_quit(self):
         with Quilo() as quilo:
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             self.assertEqual(quilo.lines(), menu_screen())
             self.assertEqual(quilo.cursor(), (54, 19))
             cells = quilo.cells()
@@ -90,7 +89,7 @@ class MenuOnTheTerminal(unittest.TestCase):
         ]
         for term, panel, black in cases:
             with self.subTest(term=term), Quilo(term=term, env={"TERMINFO": terminfo}) as quilo:
-                quilo.wait_for(PROMPT)
+                quilo.wait_for(MENU_PROMPT)
                 self.assertEqual(quilo.lines(), menu_screen())
                 cells = quilo.cells()
                 for column, line, expected in [(19, 2, panel), (40, 12, panel), (61, 23, panel),
@@ -101,7 +100,7 @@ class MenuOnTheTerminal(unittest.TestCase):
 
     def test_quit_leaves_white_on_black_without_an_alternate_screen(self):
         with Quilo(term="quilo-256-main", env={"TERMINFO": terminfo_dir()}) as quilo:
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             quilo.send("Q")
             self.assertEqual(quilo.exit_status(), 0)
             self.assertEqual(quilo.lines(), [" " * 80] * 25)
@@ -110,7 +109,7 @@ class MenuOnTheTerminal(unittest.TestCase):
 
     def test_centred_in_a_larger_terminal(self):
         with Quilo(width=100, height=30) as quilo:
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             lines = quilo.lines()
             self.assertEqual(len(lines), 30)
             expected = [" " * 100] * 30
@@ -130,13 +129,13 @@ class MenuOnTheTerminal(unittest.TestCase):
             self.assertFalse(any("QUILO" in line for line in lines))
             quilo.send("q")  # typed while the notice stands: discarded, not Quit
             quilo.resize(80, 25)
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             self.assertEqual(quilo.lines(), menu_screen())
             self.assertEqual(quilo.cursor(), (54, 19))
             quilo.resize(79, 25)
             quilo.wait_for("It is now 79x25.")
             quilo.resize(80, 25)
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 

@@ -4,21 +4,19 @@ in one line before anything is drawn."""
 import os
 import pty
 import signal
-import struct
 import subprocess
 import tempfile
 import unittest
 
-from quilo_tmux import QUILO, Quilo, process_state, run_on_pty, wait_until_ended
-
-PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+from quilo_tmux import (MENU_PROMPT, QUILO, Quilo, library_record, process_state, run_on_pty,
+                        wait_until_ended)
 # Enough that Sort takes a while, and that the listing fills lp's pipe.
 RECORDS = 4000
 
 
 def library_file(count):
     """Records in reverse order, so that Sort has everything to do."""
-    return b"".join(struct.pack("<H51s51s22sH", 0, b"Artist %05d" % n, b"Title", b"Label", 1)
+    return b"".join(library_record(b"Artist %05d" % n, b"Title", b"Label", 1)
                     for n in range(count, 0, -1))
 
 
@@ -32,7 +30,7 @@ class WaysOut(unittest.TestCase):
     def test_signals_from_outside_end_it_with_the_terminal_restored(self):
         for sent, status in [(signal.SIGTERM, 143), (signal.SIGHUP, 129), (signal.SIGINT, 130)]:
             with self.subTest(signal=sent.name), Quilo() as quilo:
-                quilo.wait_for(PROMPT)
+                quilo.wait_for(MENU_PROMPT)
                 pid = quilo.quilo_pid()
                 os.kill(pid, sent)
                 self.assertEqual(quilo.exit_status(), status)
@@ -41,7 +39,7 @@ class WaysOut(unittest.TestCase):
 
     def test_ctrl_c_typed_is_a_key_not_an_interrupt(self):
         with Quilo() as quilo:
-            quilo.wait_for(PROMPT)
+            quilo.wait_for(MENU_PROMPT)
             pid = quilo.quilo_pid()
             # Interrupt, suspend and quit as keys: the menu takes them as
             # keys that are no command, so the Q after them still quits.
@@ -53,12 +51,12 @@ class WaysOut(unittest.TestCase):
     def test_terminal_closed_under_it_is_a_hangup(self):
         # Not its controlling terminal: no SIGHUP comes, only failing reads,
         # which must end the program rather than spin.
-        status, output, errors = run_on_pty(wait_for=PROMPT.encode(), close_after=True)
+        status, output, errors = run_on_pty(wait_for=MENU_PROMPT.encode(), close_after=True)
         self.assertEqual(status, 129)
         self.assertEqual(errors, "")
 
     def test_quit_on_a_bare_terminal(self):
-        status, output, errors = run_on_pty("q", wait_for=PROMPT.encode())
+        status, output, errors = run_on_pty("q", wait_for=MENU_PROMPT.encode())
         self.assertEqual(status, 0)
         self.assertEqual(errors, "")
         self.assertIn(b"\x1b[?1049l", output)  # back from the alternate screen
@@ -90,7 +88,7 @@ class SessionKilled(unittest.TestCase):
 
     def test_killing_the_session_is_a_hangup_wherever_it_finds_quilo(self):
         for place, keys, shown in [
-            ("menu", "", PROMPT),
+            ("menu", "", MENU_PROMPT),
             ("entry form", "a", "(Enter QUIT as Artist to end Add)"),
             ("list prompt", "l", "First record to list"),
             # Killed as soon as asked: a Sort may be over before it is seen.
@@ -98,20 +96,12 @@ class SessionKilled(unittest.TestCase):
             ("Print", "p", "Printing record number"),
         ]:
             with self.subTest(place=place):
-                quilo = Quilo(cwd=self.work, env={"PATH": self.bin + ":/usr/bin:/bin"})
-                try:
-                    quilo.wait_for(PROMPT)
-                    quilo.send("r")
-                    quilo.wait_for("%5d records in the library" % RECORDS)
+                with Quilo(cwd=self.work, env={"PATH": self.bin + ":/usr/bin:/bin"}) as quilo:
+                    quilo.read_library(RECORDS)
                     quilo.send(keys)
                     if shown:
                         quilo.wait_for(shown)
-                    pid = quilo.quilo_pid()
-                    quilo.kill_session()
-                    self.assertEqual(quilo.exit_status(), 129)
-                    self.assertTrue(wait_until_ended(pid))
-                finally:
-                    quilo.kill()
+                    self.assertEqual(quilo.close_window(), 129)
 
 
 class Refusals(unittest.TestCase):

@@ -5,22 +5,16 @@ import os
 import pty
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
 import termios
 import time
 import unittest
 
-from quilo_tmux import QUILO, Quilo, run_on_pty
+from quilo_tmux import MENU_PROMPT, QUILO, Quilo, library_record, run_on_pty
 
-PROMPT = b"Command (A,L,F,P,S,D,R,W,Q):"
 # Escape sequences and control codes: what is left is the characters written.
 _CONTROLS = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z@]|\x1b[()][0-9A-B]|\x1b[=>]|[\x00-\x1f]")
-
-
-def record_bytes(artist, title, label, discs):
-    return struct.pack("<H51s51s22sH", 0, artist, title, label, discs)
 
 
 class WhatTheTerminalIsSent(unittest.TestCase):
@@ -30,7 +24,8 @@ class WhatTheTerminalIsSent(unittest.TestCase):
         # most of them again in black. Start, then Q: two whole screens, the
         # menu and the one Quit leaves, each cell written once (ncurses
         # writes the bottom right cell with one character more).
-        status, output, _ = run_on_pty(["q"], wait_for=PROMPT, env={"TERM": "tmux-256color"})
+        status, output, _ = run_on_pty(["q"], wait_for=MENU_PROMPT.encode(),
+                                       env={"TERM": "tmux-256color"})
         self.assertEqual(status, 0)
         characters = len(_CONTROLS.sub(b"", output))
         print("\ncharacters written for the menu and Quit's screen: %d" % characters)
@@ -45,12 +40,10 @@ class WhatTheTerminalIsSent(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="quilo-updates-")
         self.addCleanup(shutil.rmtree, folder)
         with open(os.path.join(folder, "QUILO200.DAT"), "wb") as library:
-            library.write(record_bytes(b"Night Harbour", b"Low Water", b"Tidewater", 1) * 12)
+            library.write(library_record(b"Night Harbour", b"Low Water", b"Tidewater", 1) * 12)
         recorded = os.path.join(folder, "page-two.bytes")
         with Quilo(cwd=folder) as quilo:
-            quilo.wait_for(PROMPT.decode())
-            quilo.send("r")
-            quilo.wait_for("12 records in the library")
+            quilo.read_library(12)
             quilo.send("l")
             quilo.wait_for("First record to list:")
             quilo.key("Enter")
@@ -66,7 +59,7 @@ class WhatTheTerminalIsSent(unittest.TestCase):
                 quilo.send(" ")
                 quilo.wait_for(last_record)
             quilo.send(" ")
-            quilo.wait_for(PROMPT.decode())
+            quilo.wait_for(MENU_PROMPT)
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
         with open(recorded, "rb") as page:

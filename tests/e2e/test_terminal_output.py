@@ -1,9 +1,7 @@
 """What goes down the line: the terminal receives only what changed."""
 import unittest
 
-from quilo_tmux import run_on_pty
-
-PROMPT = b"Command (A,L,F,P,S,D,R,W,Q):"
+from quilo_tmux import MENU_PROMPT, run_on_pty
 
 
 class OutputToTheTerminal(unittest.TestCase):
@@ -11,8 +9,8 @@ class OutputToTheTerminal(unittest.TestCase):
         # The same run twice, once with a key that is no command before Q:
         # the menu it redraws is the one on the screen, so ncurses has
         # nothing to send for it (a full redraw would be some 2 KB).
-        quit_status, quit_only, _ = run_on_pty(["q"], wait_for=PROMPT)
-        status, with_key, _ = run_on_pty(["x", "q"], wait_for=PROMPT)
+        quit_status, quit_only, _ = run_on_pty(["q"], wait_for=MENU_PROMPT.encode())
+        status, with_key, _ = run_on_pty(["x", "q"], wait_for=MENU_PROMPT.encode())
         self.assertEqual((quit_status, status), (0, 0))
         extra = len(with_key) - len(quit_only)
         print("\nbytes: start, menu and Quit %d; one key at the menu %d"

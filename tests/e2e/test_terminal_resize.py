@@ -3,12 +3,12 @@ was, cell for cell and colour for colour, in 256 and in 8 colours."""
 import time
 import unittest
 
-from quilo_tmux import Quilo
+from quilo_tmux import MENU_PROMPT, Quilo
 
 # Each screen: its name, a text that shows it is drawn, and the keys that
 # lead on to the next.
 STEPS = [
-    ("menu", "Command (A,L,F,P,S,D,R,W,Q):", ["a", "Night Harbour", "Enter", "Low Water", "Enter"]),
+    ("menu", MENU_PROMPT, ["a", "Night Harbour", "Enter", "Low Water", "Enter"]),
     ("entry form with a record typed", "[Low Water ", ["Tidewater", "Enter", "2", "Enter"]),
     ("Save or Abort dialog", "Command (S,A):", []),
 ]
@@ -104,7 +104,7 @@ class ResizedAndGrownBack(unittest.TestCase):
     def quit_from_the_entry_form(self, quilo):
         quilo.wait_for("Record No.:  1")
         type_keys(quilo, ["QUIT", "Enter"])
-        quilo.wait_for("Command (A,L,F,P,S,D,R,W,Q):")
+        quilo.wait_for(MENU_PROMPT)
         quilo.send("q")
         self.assertEqual(quilo.exit_status(), 0)
 

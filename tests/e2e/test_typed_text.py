@@ -2,17 +2,10 @@
 equivalent, ♥ and ☺ stay characters, ♪ neither ends a field nor answers."""
 import os
 import shutil
-import struct
 import tempfile
 import unittest
 
-from quilo_tmux import Quilo
-
-MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
-
-
-def field(text, size):
-    return text.ljust(size, b"\0")
+from quilo_tmux import MENU_PROMPT, Quilo, library_record
 
 
 class TypedTextTest(unittest.TestCase):
@@ -44,9 +37,8 @@ class TypedTextTest(unittest.TestCase):
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
-        expected = struct.pack("<H", 0) + field(b"Best  Songs", 51) + \
-            field(b"Sigur R\xa2s - Takk", 51) + field(b"Guns N' Roses \x03\x01", 22) + \
-            struct.pack("<H", 2)
+        expected = library_record(b"Best  Songs", b"Sigur R\xa2s - Takk",
+                                  b"Guns N' Roses \x03\x01", 2)
         with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as f:
             self.assertEqual(f.read(), expected)
 
