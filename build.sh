@@ -69,11 +69,14 @@ check_layout() {
 }
 
 # Runs a fuzz target for some seconds from its seeds in fuzz/corpus. What
-# it learns goes to a scratch folder, what it finds to build/fuzz.
+# it learns goes to a scratch folder in build/fuzz (emptied before and after,
+# so a run broken off leaves nothing outside the build tree), what it finds
+# to build/fuzz.
 fuzz() {
-    local target=$1 seconds=$2 scratch status=0
+    local target=$1 seconds=$2 scratch="$root/build/fuzz/learnt-$1" status=0
     shift 2
-    scratch=$(mktemp -d)
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
     if [ "$target" = library_fuzz ]; then
         head -c $((4097 * 128)) /dev/urandom >"$scratch/4097-records"
     fi
