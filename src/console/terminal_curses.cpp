@@ -338,9 +338,12 @@ bool terminal_too_small()
 
 // Everything blank and black: the margins of a larger terminal stay so.
 // The cells are written rather than erased to a background, because
-// ncurses gives the background's colours to every cell of pair 0.
+// ncurses gives the background's colours to every cell of pair 0. What was
+// presented before is gone from the window, so the next frame hands over
+// every cell.
 void blank_terminal()
 {
+    presented_valid = false;
     cchar_t blank = terminal_cell(' ', COLOR_BLANK);
     for (int line = 0; line < LINES; ++line)
         mvwhline_set(stdscr, line, 0, &blank, COLS);
@@ -354,7 +357,6 @@ void blank_terminal()
 // each cell once.
 void forget_what_the_terminal_shows()
 {
-    presented_valid = false;
     if (tigetflag("bce") > 0) {
         clearok(curscr, TRUE);
         return;
@@ -373,7 +375,6 @@ void forget_what_the_terminal_shows()
 void draw_notice()
 {
     blank_terminal();
-    presented_valid = false;
     char size[32];
     std::snprintf(size, sizeof size, "It is now %dx%d.", COLS, LINES);
     const std::string_view lines_of_notice[] = {"Please make the terminal at least 80x25.", size};
