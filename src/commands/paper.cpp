@@ -29,7 +29,8 @@ namespace {
 // A print server on this machine or the next answers in milliseconds; one
 // that takes longer than this is taken for one that will not answer.
 constexpr auto LOOKUP_TIME = std::chrono::milliseconds(2000);
-// Meanwhile the program looks this often whether it has been asked to end.
+// While the spooler is slow, the program looks this often whether it has
+// been asked to end.
 constexpr int WAIT_SLICE_MS = 100;
 
 constexpr double HUNDREDTHS_MM_PER_INCH = 2540;
@@ -187,10 +188,7 @@ bool wait_for_answer(int answer, Sheet& sheet)
     std::size_t got = 0;
     auto deadline = std::chrono::steady_clock::now() + LOOKUP_TIME;
     while (got < sizeof bytes && std::chrono::steady_clock::now() < deadline) {
-        pollfd watched{answer, POLLIN, 0};
-        poll(&watched, 1, WAIT_SLICE_MS);
-        terminal_tick(console_screen());
-        if (watched.revents == 0)
+        if (!wait_on_spooler(answer, POLLIN))
             continue;
         ssize_t read_now = read(answer, bytes + got, sizeof bytes - got);
         if (read_now < 0 && errno == EINTR)
@@ -234,6 +232,14 @@ int margin_points(int hundredths_mm)
 }
 
 } // namespace
+
+bool wait_on_spooler(int fd, short events)
+{
+    pollfd watched{fd, events, 0};
+    poll(&watched, 1, WAIT_SLICE_MS);
+    terminal_tick(console_screen());
+    return watched.revents != 0;
+}
 
 bool learn_default_sheet(Sheet& sheet)
 {

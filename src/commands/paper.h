@@ -21,6 +21,12 @@ struct Sheet {
 // console_closed.
 bool learn_default_sheet(Sheet& sheet);
 
+// Waits a tenth of a second at most for `events` on `fd` (lp, or the child
+// that learns the sheet), and keeps the screen up with the terminal: a
+// signal that asks the program to end throws console_closed, so the
+// spooler, slow or hung, never holds the program. True when they came.
+bool wait_on_spooler(int fd, short events);
+
 // The options for the spooler's text filter (lpi, page-top, page-bottom)
 // that put exactly page_lines lines between the sheet's margins, so that no
 // page of the listing runs onto the next sheet. None for a sheet that leaves

@@ -25,10 +25,6 @@ extern char** environ;
 
 namespace {
 
-// While lp is slow to take the listing or to end, the program looks this
-// often whether it has been asked to end.
-constexpr int WAIT_SLICE_MS = 100;
-
 char lp_path[PATH_MAX];
 int lines_a_page = 0;
 bool lp_started = false; // or tried to start
@@ -95,8 +91,8 @@ bool start_lp()
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     // lp starts with every signal as a new program has it: not the broken
-    // pipe ignored here, nor a file too large ignored since a Write, nor
-    // any signal blocked.
+    // pipe ignored here, nor any signal the program was started with
+    // ignored or blocked.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
@@ -116,22 +112,12 @@ bool start_lp()
         return false;
     }
     lp_input = fds[1];
-    // The program never blocks on lp: see wait_for_lp.
+    // The program never blocks on lp: see wait_on_spooler.
     fcntl(lp_input, F_SETFL, fcntl(lp_input, F_GETFL) | O_NONBLOCK);
     // Close-on-exec, as every descriptor the program holds. The system call
     // itself: the C library's <sys/pidfd.h> lacks the extern "C" for C++.
     lp_ended = int(syscall(SYS_pidfd_open, lp_pid, 0));
     return true;
-}
-
-// A spooler may be slow, or hang. Meanwhile the screen keeps up with the
-// terminal, and a signal that asks the program to end ends it (the tick
-// throws console_closed), rather than waiting on lp for ever.
-void wait_for_lp(int fd, short events)
-{
-    pollfd watched{fd, events, 0};
-    poll(&watched, 1, WAIT_SLICE_MS);
-    terminal_tick(console_screen());
 }
 
 // Every byte goes, however long lp takes to read them, unless lp stops
@@ -141,7 +127,7 @@ void send_to_lp(const char* bytes, std::size_t size)
     while (size > 0 && !job_broken) {
         ssize_t written = write(lp_input, bytes, size);
         if (written < 0 && errno == EAGAIN) {
-            wait_for_lp(lp_input, POLLOUT);
+            wait_on_spooler(lp_input, POLLOUT);
             continue;
         }
         if (written < 0 && errno == EINTR)
@@ -155,28 +141,13 @@ void send_to_lp(const char* bytes, std::size_t size)
     }
 }
 
-char* put_utf8(char* out, char32_t glyph)
-{
-    if (glyph < 0x80) {
-        *out++ = char(glyph);
-    } else if (glyph < 0x800) {
-        *out++ = char(0xC0 | glyph >> 6);
-        *out++ = char(0x80 | (glyph & 0x3F));
-    } else {
-        *out++ = char(0xE0 | glyph >> 12);
-        *out++ = char(0x80 | (glyph >> 6 & 0x3F));
-        *out++ = char(0x80 | (glyph & 0x3F));
-    }
-    return out;
-}
-
 // True when lp ended of itself with status 0.
 bool wait_for_lp_to_end()
 {
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(lp_pid, &status, WNOHANG)) == 0 || (waited < 0 && errno == EINTR))
-        wait_for_lp(lp_ended, POLLIN);
+        wait_on_spooler(lp_ended, POLLIN);
     return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -221,18 +192,9 @@ void print_line(std::string_view text)
             return;
         }
     }
-    char line[512]; // room for a line of fields, each character at most three bytes
-    char* end = line;
-    for (char c : text) {
-        if (end > line + sizeof line - 5) {
-            send_to_lp(line, std::size_t(end - line));
-            end = line;
-        }
-        end = put_utf8(end, CP437_GLYPHS[static_cast<unsigned char>(c)]);
-    }
-    *end++ = '\r';
-    *end++ = '\n';
-    send_to_lp(line, std::size_t(end - line));
+    std::string line = utf8_of_cp437(text);
+    line += "\r\n";
+    send_to_lp(line.data(), line.size());
 }
 
 bool close_printer()

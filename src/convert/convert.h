@@ -2,6 +2,7 @@
 // collection brought in.
 #pragma once
 
+#include "store/cp437.h"
 #include "store/record.h"
 
 #include <cstdint>
@@ -28,13 +29,17 @@ struct Report {
     void warning(long line, std::string_view what);
     void warning(std::string_view what);
     bool full() const { return errors.size() >= MAX_ERRORS; }
-    // The errors by their line, those of one line in the order found.
+    // The errors by their line, those of one line in the order found. The
+    // limit keeps the first ones found, which are not always the first lines.
     std::vector<std::string> errors_by_line() const;
 };
 
 // A name or text for the terminal: control codes, and bytes that are no
 // UTF-8, become '?'.
 std::string printable(std::string_view text);
+
+// A name with its ASCII capitals made small (a CSV header's, an extension).
+std::string lower_case(std::string_view name);
 
 // One album as a CSV, JSON or Discogs file has it, before it becomes a record.
 struct Entry {
@@ -48,11 +53,9 @@ struct Entry {
 
 // The characters of a text (UTF-8), or false when it is no UTF-8.
 bool decode_utf8(std::string_view text, std::u32string& characters);
-void append_utf8(std::string& text, char32_t character);
 // A field's text, up to its zero byte or its end, in UTF-8.
 template <std::size_t N>
 std::string utf8_text(const char (&field)[N]);
-std::string utf8_of_cp437(std::string_view bytes);
 
 // How texts that do not fit are brought in: cut to their fields, and
 // characters that code page 437 lacks replaced by the nearest it has.

@@ -134,8 +134,6 @@ bool parse_count(std::string_view text, std::uint16_t& number)
     return true;
 }
 
-namespace {
-
 std::string lower_case(std::string_view name)
 {
     std::string lower(name);
@@ -144,6 +142,8 @@ std::string lower_case(std::string_view name)
             c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
+
+namespace {
 
 // The column of each name the header holds, names in any case, and the
 // names it holds more than once.

@@ -74,33 +74,6 @@ bool decode_utf8(std::string_view text, std::u32string& characters)
     return true;
 }
 
-void append_utf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string utf8_of_cp437(std::string_view bytes)
-{
-    std::string text;
-    for (unsigned char byte : bytes)
-        append_utf8(text, CP437_GLYPHS[byte]);
-    return text;
-}
-
 std::string printable(std::string_view text)
 {
     std::u32string characters;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Byte 0 is shown as a blank; 0x01-0x1F and 0x7F are the PC's symbols.
 extern const char32_t CP437_GLYPHS[256];
@@ -16,3 +17,9 @@ int cp437_byte(char32_t character);
 // whatever the user's locale. Empty when there is no equivalent. The
 // equivalent holds printable bytes only (32 to 126, 128 to 255).
 std::string cp437_equivalent(char32_t character);
+
+// A character in UTF-8, added to the end of `text`.
+void append_utf8(std::string& text, char32_t character);
+
+// The glyphs of code page 437 bytes, in UTF-8.
+std::string utf8_of_cp437(std::string_view bytes);
