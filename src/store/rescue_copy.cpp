@@ -38,14 +38,13 @@ void write_rescue_copy()
     // the first name of the series that nothing has.
     for (int number = 0; number <= LAST_RESCUE_NUMBER; ++number) {
         std::string rescue = directory + rescue_name(number);
-        if (name_taken(rescue))
-            continue;
         Replacement outcome = create_with_records(rescue, library_records());
         if (outcome == Replacement::written) {
             std::fprintf(stderr, "quilo: the records not yet written to %s are saved in %s\n",
                          name.c_str(), rescue.c_str());
             return;
         }
+        // A name that something has sends the copy on to the next one.
         if (!name_taken(rescue)) {
             std::fprintf(stderr,
                          "quilo: the records not yet written to %s could not be saved in %s\n",
