@@ -81,10 +81,7 @@ std::optional<Format> format_of_name(const std::string& name)
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
         return std::nullopt;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = lower_case(name.substr(dot + 1));
     if (extension == "discogs")
         return std::nullopt; // a Discogs export is a .csv: it takes --from
     return format_named(extension);
@@ -139,8 +136,10 @@ Options parse_options(int argc, char** argv)
         case HELP_OPTION: std::printf("%s\n%s", USAGE, HELP); std::exit(0);
         case VERSION: std::printf("quilo-convert %s\n", QUILO_VERSION); std::exit(0);
         default:
-            if (optopt >= FROM)
+            if (optopt == FROM || optopt == TO)
                 usage_error(std::string(argv[optind - 1]) + " needs a FORMAT");
+            if (optopt > TO)
+                usage_error(std::string(argv[optind - 1]) + " takes no value");
             usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
     }
@@ -193,7 +192,7 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
                                  : from == Format::json ? entries_of_json(*bytes, report)
                                                         : entries_of_discogs(*bytes, report);
     // The texts are checked even after other faults, so that one run tells
-    // them all (up to the limit), in the order of the input.
+    // them all (up to the limit), each under its line.
     return records_of_entries(entries, options.fitting, report);
 }
 
@@ -214,8 +213,14 @@ void write_output(const Options& options, const std::string& target, Format to,
             fail("standard output", std::string("can't write: ") + std::strerror(errno));
         return;
     }
-    Replacement outcome = replace_with_bytes(target, bytes);
+    // Without --force, a file that appeared at the name while the input was
+    // read is left as it is too.
+    Replacement outcome =
+        options.force ? replace_with_bytes(target, bytes) : create_with_bytes(target, bytes);
     int fault = errno;
+    struct stat file;
+    if (outcome == Replacement::not_opened && !options.force && lstat(target.c_str(), &file) == 0)
+        fail(options.output, "the file exists; --force replaces it");
     if (outcome == Replacement::not_opened)
         fail(options.output, why_not_opened(target, fault));
     if (outcome == Replacement::not_written)
@@ -230,8 +235,6 @@ int main(int argc, char** argv)
     Options options = parse_options(argc, argv);
     Format from = format_of(options.from, options.input, "--from");
     Format to = format_of(options.to, options.output, "--to");
-    if (to == Format::discogs)
-        usage_error("discogs is a format to read, not to write");
     // A library file's bytes would reach the terminal as control codes.
     if (to == Format::dat && options.output == "-" && isatty(STDOUT_FILENO))
         usage_error("a library file is not written to a terminal");

@@ -461,6 +461,19 @@ Replacement replace_with(const std::string& path, const Content& content)
     return write_in_place(path, content, old);
 }
 
+Replacement create_with(const std::string& path, const Content& content)
+{
+    FileSizeSignalIgnored file_size_signal_ignored;
+    struct stat taken;
+    if (lstat(path.c_str(), &taken) == 0)
+        return Replacement::not_opened;
+    Replacement outcome = make_and_fill(path, content, false);
+    // Something took the name meanwhile.
+    if (outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
+        return Replacement::not_opened;
+    return outcome;
+}
+
 } // namespace
 
 Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records)
@@ -475,13 +488,10 @@ Replacement replace_with_bytes(const std::string& path, std::string_view bytes)
 
 Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records)
 {
-    FileSizeSignalIgnored file_size_signal_ignored;
-    struct stat taken;
-    if (lstat(path.c_str(), &taken) == 0)
-        return Replacement::not_opened;
-    Replacement outcome = make_and_fill(path, Content(records), false);
-    // Something took the name meanwhile.
-    if (outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
-        return Replacement::not_opened;
-    return outcome;
+    return create_with(path, Content(records));
+}
+
+Replacement create_with_bytes(const std::string& path, std::string_view bytes)
+{
+    return create_with(path, Content(std::span(&bytes, 1)));
 }

@@ -39,6 +39,9 @@ Replacement replace_with_bytes(const std::string& path, std::string_view bytes);
 // says that something stood there already or the directory takes no file.
 Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records);
 
+// The same for any content (quilo-convert's output without --force).
+Replacement create_with_bytes(const std::string& path, std::string_view bytes);
+
 // Every byte, however many writes it takes; a write that takes none (a full
 // disk, say) or fails is a failure.
 bool write_every_byte(int fd, std::string_view bytes);

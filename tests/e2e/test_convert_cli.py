@@ -7,6 +7,7 @@ import stat
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 import quilo_tmux
@@ -40,6 +41,19 @@ def copies_in_tmp(name):
     """The copies of old bytes that a write in place keeps in /tmp when the
     output's directory takes none."""
     return sorted(entry for entry in os.listdir("/tmp") if entry.startswith(name + "~"))
+
+
+def wait_until_reading_standard_input(pid, timeout=30.0):
+    """Until the process waits in read(0, ...): past every check it makes
+    before it reads its input."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open("/proc/%d/syscall" % pid) as syscall:
+            fields = syscall.read().split()
+        if len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0:
+            return
+        time.sleep(0.01)
+    raise AssertionError("quilo-convert never read its standard input")
 
 
 class ConvertCommandLineTest(unittest.TestCase):
@@ -154,6 +168,26 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertTrue(os.path.islink(self.path("link.json")))
         self.assertEqual(self.get("out.dat"), DAT)
         self.assertEqual(sorted(os.listdir(self.directory)), ["in.csv", "link.json", "out.dat"])
+
+    def test_an_output_that_appears_while_the_input_is_read_is_kept_without_force(self):
+        converting = subprocess.Popen([CONVERT, "--from", "csv", "-", "out.dat"],
+                                      cwd=self.directory, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            converting.stdin.write(CSV)
+            converting.stdin.flush()
+            wait_until_reading_standard_input(converting.pid)
+            self.put("out.dat", b"someone else's")
+            _, stderr = converting.communicate(timeout=30)
+        finally:
+            if converting.poll() is None:
+                converting.kill()
+                converting.wait()
+        self.assertEqual(converting.returncode, 1)
+        self.assertEqual(stderr.decode(),
+                         "quilo-convert: out.dat: the file exists; --force replaces it\n")
+        self.assertEqual(self.get("out.dat"), b"someone else's")
+        self.assertEqual(os.listdir(self.directory), ["out.dat"])
 
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
@@ -311,6 +345,8 @@ class ConvertCommandLineTest(unittest.TestCase):
             (["-", "a.dat"], "- needs --from"),
             (["in.csv", "-"], "- needs --to"),
             (["in.csv", "a.dat", "--from"], "--from needs a FORMAT"),
+            (["--force=yes", "in.csv", "a.dat"], "--force=yes takes no value"),
+            (["--help=1", "in.csv", "a.dat"], "--help=1 takes no value"),
             (["--from", "csv\x1b[2J", "in.csv", "a.dat"], "no format is called csv?[2J"),
         ]
         for arguments, message in cases:
