@@ -115,9 +115,13 @@ class Quilo:
     term, when given, is the TERM quilo runs with (tmux sets its own,
     tmux-256color, for everything else in the pane). wrapper, when given,
     is a command (a list of words) that quilo runs under, strace say.
+    program is what the pane runs, the built quilo unless given (a packaged
+    one, a launcher that starts quilo); process_name is the name of quilo's
+    own process below it, the program's file name unless given.
     """
 
-    def __init__(self, cwd=None, width=80, height=25, env=None, term=None, wrapper=None):
+    def __init__(self, cwd=None, width=80, height=25, env=None, term=None, wrapper=None,
+                 program=QUILO, process_name=None):
         self.cwd = cwd or tempfile.mkdtemp(prefix="quilo-e2e-")
         # id(self) alone could come back for the next session while the
         # last server on that socket is still going away
@@ -126,7 +130,8 @@ class Quilo:
         self._program = self._shell = self._server = None
         self._terminal_gone = None  # when the session was killed
         self._killed = False
-        program = shlex.quote(QUILO)
+        self._process_name = process_name or os.path.basename(program)
+        program = shlex.quote(program)
         if term is not None:
             program = "env TERM=%s %s" % (shlex.quote(term), program)
         if wrapper:
@@ -242,7 +247,7 @@ class Quilo:
         below = _children_or_none(self._shell.pid) if self._shell else []
         while self._program is None and below:
             pid = below.pop(0)
-            if _executable_name(pid) == os.path.basename(QUILO):
+            if _executable_name(pid) == self._process_name:
                 self._program = Process(pid)
             below += _children_or_none(pid)
         return self._program
