@@ -244,7 +244,7 @@ class Quilo:
         return self._program.pid
 
     def _find_program(self):
-        below = _children_or_none(self._shell.pid) if self._shell else []
+        below = _children_of(self._shell)
         while self._program is None and below:
             pid = below.pop(0)
             if _executable_name(pid) == self._process_name:
@@ -316,7 +316,7 @@ class Quilo:
         _live_sessions.discard(self)
         program = self._find_program()
         # the wrapper, the leak checker's tracer, whatever the session holds
-        helpers = [Process(pid) for pid in (_descendants(self._shell.pid) if self._shell else [])
+        helpers = [Process(pid) for pid in _descendants_of(self._shell)
                    if not program or pid != program.pid]
         self._tmux("kill-server", check=False)
         self._terminal_gone = self._terminal_gone or time.monotonic()
@@ -355,10 +355,21 @@ def _children_or_none(pid):
         return []
 
 
-def _descendants(pid):
-    found = _children_or_none(pid)
-    for child in list(found):
-        found += _descendants(child)
+def _children_of(process):
+    """The pids of a Process's children; none once it has ended (its pid
+    may be another process's by then), or for None."""
+    if process is None:
+        return []
+    found = _children_or_none(process.pid)
+    # still the same process once they are read: they are its children
+    return found if process.running() else []
+
+
+def _descendants_of(process):
+    """The pids below a Process, its children found as _children_of finds them."""
+    found = _children_of(process)
+    for pid in found:  # the list grows as the walk goes down
+        found += _children_or_none(pid)
     return found
 
 
