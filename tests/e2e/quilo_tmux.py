@@ -287,7 +287,7 @@ class Quilo:
         pid = self.quilo_pid()
         self.kill_session()
         status = self.exit_status(timeout)
-        if not wait_until_ended(pid, timeout):
+        if not self._program.wait(timeout):
             raise AssertionError("quilo (pid %d) still runs after its shell had its status" % pid)
         return status
 
@@ -382,21 +382,13 @@ def _executable_name(pid):
 
 def process_state(pid):
     """The state letter of /proc/<pid>/stat (R, S, Z ...), or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
+    stat = _stat_fields(pid)
+    return stat[0] if stat else None
 
 
 def wait_until_ended(pid, timeout=10.0):
     """Waits until the process is gone or a zombie; False if it still runs then."""
-    deadline = time.monotonic() + timeout
-    while process_state(pid) not in (None, "Z"):
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
+    return Process(pid).wait(timeout)
 
 
 def wait_for_file(path, timeout=10.0):
