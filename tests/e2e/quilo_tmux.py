@@ -28,6 +28,8 @@ import termios
 import time
 
 QUILO = os.environ.get("QUILO", "quilo")
+# The converter is built beside the program.
+CONVERT = os.path.join(os.path.dirname(os.path.abspath(QUILO)), "quilo-convert")
 MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 # How long quilo may go on once its terminal has gone away.
 OUTLIVE_SECONDS = 2.0
@@ -409,6 +411,19 @@ def library_record(artist, title=b"", label=b"", discs=0, reserved=0):
     for text, size in zip(texts, (51, 51, 22)):
         assert len(text) <= size, "%r does not fit in %d bytes" % (text, size)
     return struct.pack("<H51s51s22sH", reserved, *texts, discs)
+
+
+def panel(lines, left, top, right, bottom):
+    """The text of a panel, one string a line, trailing blanks dropped."""
+    return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]
+
+
+def block(number, artist, title, label, discs):
+    """The six lines of the record block of one record, as panel() gives
+    them (an empty text leaves no blanks after its name)."""
+    return [line.rstrip() for line in (
+        "", " Record: %d" % number, " Artist: " + artist, " Title:  " + title,
+        " Label:  " + label, " Discs:  %d" % discs)]
 
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
