@@ -102,12 +102,11 @@ class StalledSpooler(unittest.TestCase):
                         'cat > "$here/listing.part" && mv "$here/listing.part" "$here/listing"\n')
         with self.quilo(CUPS_SERVER=server.path) as quilo:
             self.start_printing(quilo)
-            wait_for_file(os.path.join(self.bin, "listing"))
+            listing = wait_for_file(os.path.join(self.bin, "listing"))
             self.assertTrue(server.connected.is_set())
             with open(os.path.join(self.bin, "args")) as f:
                 self.assertEqual(f.read(), "-s\n-o\ndocument-format=text/plain\n")
-            with open(os.path.join(self.bin, "listing"), "rb") as f:
-                self.assertEqual(f.read().count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
+            self.assertEqual(listing.count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
