@@ -299,6 +299,13 @@ class Quilo:
         self.send("r")
         return self.wait_for("%5d records in the library" % records)
 
+    def end_add(self, records):
+        """On the entry form, QUIT as the artist: waits until the menu tells
+        the records in the library."""
+        self.send("QUIT")
+        self.key("Enter")
+        return self.wait_for("%5d records in the library" % records)
+
     def write_and_quit(self):
         """W, answered yes, then Q at the menu again; gives the exit status."""
         self.send("w")

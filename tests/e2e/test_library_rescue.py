@@ -104,9 +104,7 @@ class SignalTest(unittest.TestCase):
     def test_quit_writes_nothing(self):
         with Quilo() as quilo:
             add_one_record(quilo)
-            quilo.send("QUIT")
-            quilo.key("Enter")
-            quilo.wait_for("    1 records in the library")
+            quilo.end_add(1)
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
         self.assertEqual(os.listdir(quilo.cwd), [])
@@ -159,9 +157,7 @@ class RepeatedSignals(unittest.TestCase):
             with self.subTest(signals=name):
                 with self.slowed_quilo() as quilo:
                     add_one_record(quilo)
-                    quilo.send("QUIT")
-                    quilo.key("Enter")
-                    quilo.wait_for("    1 records in the library")
+                    quilo.end_add(1)
                     pid = quilo.quilo_pid()
                     quilo.send("w")
                     wait_in_system_call(pid, "fsync")
