@@ -216,8 +216,10 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
     @unittest.skipUnless(HARDENED, "a Debug, sanitizer or fuzzing build is never packaged")
     def test_lintian_has_nothing_to_say(self):
         # Every tag, the pedantic and experimental ones included, is a failure.
+        # lintian leaves a cache file in TMPDIR: it goes with the scratch folder.
+        env = dict(os.environ, TMPDIR=tempfile.mkdtemp(prefix="quilo-lintian-", dir=self.scratch))
         done = subprocess.run(["lintian", "-EvIL", "+pedantic", self.deb],
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, env=env)
         tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
         self.assertEqual(tags, [], "lintian says:\n" + done.stdout)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
