@@ -27,7 +27,9 @@ import time
 
 RECORDS = 4096
 PAIRS = RECORDS * (RECORDS - 1) // 2  # the exchange sort compares every pair once
-POLL_SYSCALLS = {"7", "271"}  # poll, ppoll (x86-64)
+# The system calls a wait for a key sleeps in (x86-64), as /proc/<pid>/syscall
+# numbers them: poll(fds, nfds, timeout) and ppoll(fds, nfds, tmo_p, sigmask).
+POLL, PPOLL = "7", "271"
 
 
 def record_bytes(artist, title, label, discs):
@@ -71,9 +73,13 @@ class PtySession:
                 fields = syscall.read().split()
         except OSError:
             return False
-        # poll(fds, nfds, timeout) with timeout -1: no time limit
-        return (len(fields) > 3 and fields[0] in POLL_SYSCALLS
-                and int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF)
+        # the call's number, then its arguments: the third is poll's timeout,
+        # -1 for no time limit, or ppoll's tmo_p, null for no time limit
+        if len(fields) < 4:
+            return False
+        if fields[0] == POLL:
+            return int(fields[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
+        return fields[0] == PPOLL and int(fields[3], 16) == 0
 
     def _read(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -125,12 +131,14 @@ class PtySession:
         return status
 
 
-def callgrind_count(command, arguments):
-    """Runs the command under callgrind and gives the instructions it counted."""
+def callgrind_count(command, arguments, options=()):
+    """Runs the command under callgrind, with callgrind's options given, and
+    gives the instructions it counted."""
     handle, out = tempfile.mkstemp(prefix="quilo-callgrind-")
     os.close(handle)
     try:
-        arguments(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command)
+        arguments(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, *options]
+                  + command)
         with open(out) as counts:
             for line in counts:
                 if line.startswith("summary:") or line.startswith("totals:"):
@@ -154,11 +162,10 @@ def instructions_of_sort(bench, order):
     """One sort in the benchmark under callgrind, presenting left out: its count
     follows no clock, so it repeats from run to run."""
     def run(command):
-        command[3:3] = ["--toggle-collect=sort_library()",
-                        "--toggle-collect=terminal_tick(Screen const&)"]
         subprocess.run(command + ["--benchmark_filter=%s_once" % order],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return callgrind_count([bench], run)
+    return callgrind_count([bench], run, options=["--toggle-collect=sort_library()",
+                                                  "--toggle-collect=terminal_tick(Screen const&)"])
 
 
 def sort_times(bench):

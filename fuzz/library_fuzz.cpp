@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -43,16 +42,6 @@ std::string file_bytes()
     if (fd >= 0)
         close(fd);
     return bytes;
-}
-
-int entries_here()
-{
-    int count = 0;
-    DIR* here = opendir(".");
-    while (dirent* entry = readdir(here))
-        count += entry->d_name[0] != '.';
-    closedir(here);
-    return count;
 }
 
 // The records three to a panel, as List shows them; nothing may land
@@ -118,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t expected = record_count > 0 ? whole * RECORD_SIZE : size;
     if (written.size() != expected || std::memcmp(written.data(), data, expected) != 0)
         fail("Write did not give back the records read");
-    if (entries_here() != 1)
+    if (files_here().size() != 1)
         fail("Write left a file beside the library");
     // Each run gives back what it took, so that libFuzzer sees no leak.
     release_all();

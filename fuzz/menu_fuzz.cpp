@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -104,7 +103,7 @@ void make_library(FuzzedDataProvider& input)
 template <std::size_t N>
 bool fits(const char (&field)[N], std::size_t width)
 {
-    std::size_t length = strnlen(field, N);
+    std::size_t length = field_text(field).size();
     if (length > width)
         return false;
     for (std::size_t i = length; i < N; ++i)
@@ -142,15 +141,9 @@ void check_library()
 
 void check_files()
 {
-    DIR* here = opendir(".");
-    if (!here)
-        fail("cannot list the directory");
-    while (dirent* entry = readdir(here)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && name != LIBRARY_FILE_NAME)
+    for (const std::string& name : files_here())
+        if (name != LIBRARY_FILE_NAME)
             fail("a file was left beside the library file");
-    }
-    closedir(here);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -94,17 +93,26 @@ void enter_own_directory()
     setenv("PATH", "", 1);
 }
 
-void leave_own_directory()
+std::vector<std::string> files_here()
 {
+    std::vector<std::string> names;
     DIR* here = opendir(".");
     if (!here)
         give_up("fuzz: cannot list the directory");
     while (dirent* entry = readdir(here)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            unlink(entry->d_name) != 0)
-            give_up(entry->d_name);
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
     }
     closedir(here);
+    return names;
+}
+
+void leave_own_directory()
+{
+    for (const std::string& name : files_here())
+        if (unlink(name.c_str()) != 0)
+            give_up(name.c_str());
     if (fchdir(before) != 0 || rmdir(own.c_str()) != 0)
         give_up("fuzz: cannot remove the directory");
     if (had_path)

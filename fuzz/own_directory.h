@@ -1,6 +1,9 @@
 // The fuzz targets' working directory: a fresh one of their own for each input.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Called from LLVMFuzzerInitialize. Crash and timeout reports go where the
 // fuzzer was started (or where -artifact_prefix says, taken from there),
 // whatever directory the input was in when it failed; and the sanitizers'
@@ -14,3 +17,6 @@ void enter_own_directory();
 // the directory and the PATH of before. Everything the program makes there
 // is a file; anything else stops the fuzzer.
 void leave_own_directory();
+// The names of the current directory's entries, hidden ones included (only
+// "." and ".." are left out).
+std::vector<std::string> files_here();

@@ -28,6 +28,8 @@ import termios
 import time
 
 QUILO = os.environ.get("QUILO", "quilo")
+# The converter is built beside the program.
+CONVERT = os.path.join(os.path.dirname(os.path.abspath(QUILO)), "quilo-convert")
 MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
 # How long quilo may go on once its terminal has gone away.
 OUTLIVE_SECONDS = 2.0
@@ -115,9 +117,13 @@ class Quilo:
     term, when given, is the TERM quilo runs with (tmux sets its own,
     tmux-256color, for everything else in the pane). wrapper, when given,
     is a command (a list of words) that quilo runs under, strace say.
+    program is what the pane runs, the built quilo unless given (a packaged
+    one, a launcher that starts quilo); process_name is the name of quilo's
+    own process below it, the program's file name unless given.
     """
 
-    def __init__(self, cwd=None, width=80, height=25, env=None, term=None, wrapper=None):
+    def __init__(self, cwd=None, width=80, height=25, env=None, term=None, wrapper=None,
+                 program=QUILO, process_name=None):
         self.cwd = cwd or tempfile.mkdtemp(prefix="quilo-e2e-")
         # id(self) alone could come back for the next session while the
         # last server on that socket is still going away
@@ -126,7 +132,8 @@ class Quilo:
         self._program = self._shell = self._server = None
         self._terminal_gone = None  # when the session was killed
         self._killed = False
-        program = shlex.quote(QUILO)
+        self._process_name = process_name or os.path.basename(program)
+        program = shlex.quote(program)
         if term is not None:
             program = "env TERM=%s %s" % (shlex.quote(term), program)
         if wrapper:
@@ -239,10 +246,10 @@ class Quilo:
         return self._program.pid
 
     def _find_program(self):
-        below = _children_or_none(self._shell.pid) if self._shell else []
+        below = _children_of(self._shell)
         while self._program is None and below:
             pid = below.pop(0)
-            if _executable_name(pid) == os.path.basename(QUILO):
+            if _executable_name(pid) == self._process_name:
                 self._program = Process(pid)
             below += _children_or_none(pid)
         return self._program
@@ -282,7 +289,7 @@ class Quilo:
         pid = self.quilo_pid()
         self.kill_session()
         status = self.exit_status(timeout)
-        if not wait_until_ended(pid, timeout):
+        if not self._program.wait(timeout):
             raise AssertionError("quilo (pid %d) still runs after its shell had its status" % pid)
         return status
 
@@ -290,6 +297,13 @@ class Quilo:
         """At the menu, R: waits until the library file's records are read."""
         self.wait_for(MENU_PROMPT)
         self.send("r")
+        return self.wait_for("%5d records in the library" % records)
+
+    def end_add(self, records):
+        """On the entry form, QUIT as the artist: waits until the menu tells
+        the records in the library."""
+        self.send("QUIT")
+        self.key("Enter")
         return self.wait_for("%5d records in the library" % records)
 
     def write_and_quit(self):
@@ -311,7 +325,7 @@ class Quilo:
         _live_sessions.discard(self)
         program = self._find_program()
         # the wrapper, the leak checker's tracer, whatever the session holds
-        helpers = [Process(pid) for pid in (_descendants(self._shell.pid) if self._shell else [])
+        helpers = [Process(pid) for pid in _descendants_of(self._shell)
                    if not program or pid != program.pid]
         self._tmux("kill-server", check=False)
         self._terminal_gone = self._terminal_gone or time.monotonic()
@@ -350,10 +364,21 @@ def _children_or_none(pid):
         return []
 
 
-def _descendants(pid):
-    found = _children_or_none(pid)
-    for child in list(found):
-        found += _descendants(child)
+def _children_of(process):
+    """The pids of a Process's children; none once it has ended (its pid
+    may be another process's by then), or for None."""
+    if process is None:
+        return []
+    found = _children_or_none(process.pid)
+    # still the same process once they are read: they are its children
+    return found if process.running() else []
+
+
+def _descendants_of(process):
+    """The pids below a Process, its children found as _children_of finds them."""
+    found = _children_of(process)
+    for pid in found:  # the list grows as the walk goes down
+        found += _children_or_none(pid)
     return found
 
 
@@ -366,21 +391,13 @@ def _executable_name(pid):
 
 def process_state(pid):
     """The state letter of /proc/<pid>/stat (R, S, Z ...), or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
+    stat = _stat_fields(pid)
+    return stat[0] if stat else None
 
 
 def wait_until_ended(pid, timeout=10.0):
     """Waits until the process is gone or a zombie; False if it still runs then."""
-    deadline = time.monotonic() + timeout
-    while process_state(pid) not in (None, "Z"):
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
+    return Process(pid).wait(timeout)
 
 
 def wait_for_file(path, timeout=10.0):
@@ -401,6 +418,19 @@ def library_record(artist, title=b"", label=b"", discs=0, reserved=0):
     for text, size in zip(texts, (51, 51, 22)):
         assert len(text) <= size, "%r does not fit in %d bytes" % (text, size)
     return struct.pack("<H51s51s22sH", reserved, *texts, discs)
+
+
+def panel(lines, left, top, right, bottom):
+    """The text of a panel, one string a line, trailing blanks dropped."""
+    return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]
+
+
+def block(number, artist, title, label, discs):
+    """The six lines of the record block of one record, as panel() gives
+    them (an empty text leaves no blanks after its name)."""
+    return [line.rstrip() for line in (
+        "", " Record: %d" % number, " Artist: " + artist, " Title:  " + title,
+        " Label:  " + label, " Discs:  %d" % discs)]
 
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")

@@ -3,7 +3,7 @@ import os
 import tempfile
 import unittest
 
-from quilo_tmux import MENU_PROMPT, Quilo, library_record
+from quilo_tmux import MENU_PROMPT, Quilo, block, library_record, panel
 
 ALBUMS = [
     (b"Night Harbour", b"Low Water", b"Tidewater", 1),
@@ -12,17 +12,6 @@ ALBUMS = [
     (b"Low Water", b"Inland", b"Tidewater", 3),
     (b"Fields", b"Harbour Lights", b"Ember", 1),
 ]
-
-
-def panel(lines, left, top, right, bottom):
-    """The text of a panel, one string a line, trailing blanks dropped."""
-    return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]
-
-
-def block(number, artist, title, label, discs):
-    """The six lines of the record block of one record."""
-    return ["", " Record: %d" % number, " Artist: " + artist, " Title:  " + title,
-            " Label:  " + label, " Discs:  %d" % discs]
 
 
 class BrowseTest(unittest.TestCase):

@@ -6,10 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-import quilo_tmux
-from quilo_tmux import MENU_PROMPT, Quilo
-
-CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
+from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
 
 # As quilo-convert writes CSV: its header, CRLF, quotes only where needed.
 LIBRARY_CSV = (
@@ -18,16 +15,6 @@ LIBRARY_CSV = (
     "\"The \"\"Quoted\"\" Band\",☺ Smiles ← Back ░▒▓,Ñandú,2,513\r\n"
     "Zoë Keating,Into the Trees,,65535,65535\r\n"
 ).encode("utf-8")
-
-
-def panel(lines, left, top, right, bottom):
-    return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]
-
-
-def block(number, artist, title, label, discs):
-    return [line.rstrip() for line in (
-        "", " Record: %d" % number, " Artist: " + artist, " Title:  " + title,
-        " Label:  " + label, " Discs:  %d" % discs)]
 
 
 class ConvertInTheProgramTest(unittest.TestCase):

@@ -4,15 +4,13 @@ import os
 import resource
 import shutil
 import stat
-import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
-import quilo_tmux
+from quilo_tmux import CONVERT, library_record as record
 
-CONVERT = os.path.join(os.path.dirname(os.path.abspath(quilo_tmux.QUILO)), "quilo-convert")
 NOBODY = 65534
 
 CSV = ("artist,title,label,discs,reserved\r\n"
@@ -22,10 +20,6 @@ JSON = ('[\n'
         '  {"artist":"Björk","title":"Début","label":"One Little","discs":1,"reserved":0},\n'
         '  {"artist":"A, B","title":"Say \\"hi\\"","label":"","discs":2,"reserved":513}\n'
         ']\n').encode()
-
-
-def record(artist, title, label, discs, reserved=0):
-    return struct.pack("<H51s51s22sH", reserved, artist, title, label, discs)
 
 
 DAT = record(b"Bj\x94rk", b"D\x82but", b"One Little", 1) + \

@@ -8,7 +8,7 @@ import sys
 import textwrap
 import unittest
 
-from quilo_tmux import MENU_PROMPT, OUTLIVE_SECONDS, Process, Quilo
+from quilo_tmux import MENU_PROMPT, OUTLIVE_SECONDS, Process, Quilo, process_state
 
 
 class LeftRunning(unittest.TestCase):
@@ -58,13 +58,7 @@ class EndOfRun(unittest.TestCase):
         pids, run_directory, cwd, socket = run.stdout.splitlines()
         self.assertTrue(cwd.startswith(run_directory + os.sep), (cwd, run_directory))
         for pid in map(int, pids.split()):
-            state = None
-            try:
-                with open("/proc/%d/stat" % pid) as stat:
-                    state = stat.read().rsplit(")", 1)[1].split()[0]
-            except FileNotFoundError:
-                pass
-            self.assertIn(state, (None, "Z"), "process %d still runs" % pid)
+            self.assertIn(process_state(pid), (None, "Z"), "process %d still runs" % pid)
         self.assertFalse(os.path.exists(run_directory))
         self.assertFalse(os.path.exists(socket), "tmux's socket is left")
 

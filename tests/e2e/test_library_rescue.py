@@ -12,7 +12,7 @@ import termios
 import time
 import unittest
 
-from quilo_tmux import MENU_PROMPT, Quilo, library_record, run_on_pty, wait_for_file
+from quilo_tmux import MENU_PROMPT, Quilo, library_record, run_on_pty
 
 ARTIST = "Rescued Artist"
 # Long enough that the signals sent after it has begun come during it.
@@ -86,35 +86,28 @@ class EndOfInputTest(unittest.TestCase):
 
 
 class SignalTest(unittest.TestCase):
-    def setUp(self):
-        self.directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-
     def test_killing_the_session_saves_what_was_added(self):
-        with Quilo(cwd=self.directory) as quilo:
+        with Quilo() as quilo:
             add_one_record(quilo)
             self.assertEqual(quilo.close_window(), 129)
-        self.assertEqual(os.listdir(self.directory), ["QUILO200.SAV"])
-        self.assertEqual(wait_for_file(os.path.join(self.directory, "QUILO200.SAV")),
-                         library_record(ARTIST))
+        assert_only_file(self, quilo.cwd, "QUILO200.SAV")
 
     def test_sigterm_saves_what_was_added(self):
-        with Quilo(cwd=self.directory) as quilo:
+        with Quilo() as quilo:
             add_one_record(quilo)
             os.kill(quilo.quilo_pid(), signal.SIGTERM)
             self.assertEqual(quilo.exit_status(), 143)
-            with open(os.path.join(self.directory, "QUILO200.SAV"), "rb") as f:
+            with open(os.path.join(quilo.cwd, "QUILO200.SAV"), "rb") as f:
                 self.assertEqual(f.read(), library_record(ARTIST))
             self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
 
     def test_quit_writes_nothing(self):
-        with Quilo(cwd=self.directory) as quilo:
+        with Quilo() as quilo:
             add_one_record(quilo)
-            quilo.send("QUIT")
-            quilo.key("Enter")
-            quilo.wait_for("    1 records in the library")
+            quilo.end_add(1)
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
-        self.assertEqual(os.listdir(self.directory), [])
+        self.assertEqual(os.listdir(quilo.cwd), [])
 
 
 # The first signal ends the program; the others come while the file is
@@ -136,18 +129,17 @@ class RepeatedSignals(unittest.TestCase):
         if SYSTEM_CALLS is None or not strace_works():
             self.skipTest("needs strace (and a known fsync system call number) to slow the flush")
 
-    def slowed_quilo(self, directory):
+    def slowed_quilo(self):
         # The first fsync held for a while; the leak check cannot run under ptrace.
         asan = os.environ.get("ASAN_OPTIONS", "")
-        return Quilo(cwd=directory, env={"ASAN_OPTIONS": asan + ":detect_leaks=0"},
+        return Quilo(env={"ASAN_OPTIONS": asan + ":detect_leaks=0"},
                      wrapper=["strace", "-o", "/dev/null", "-e", "trace=fsync",
                               "-e", "inject=fsync:delay_enter=%s:when=1" % FSYNC_DELAY])
 
     def test_signals_during_the_rescue_copy(self):
         for name, signals in SIGNAL_RUNS:
             with self.subTest(signals=name):
-                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-                with self.slowed_quilo(directory) as quilo:
+                with self.slowed_quilo() as quilo:
                     add_one_record(quilo)
                     pid = quilo.quilo_pid()
                     os.kill(pid, signals[0])
@@ -156,19 +148,16 @@ class RepeatedSignals(unittest.TestCase):
                         os.kill(pid, later)
                     self.assertEqual(quilo.exit_status(), 128 + signals[0])
                     self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
-                assert_only_file(self, directory, "QUILO200.SAV")
+                assert_only_file(self, quilo.cwd, "QUILO200.SAV")
 
     def test_signals_during_a_write(self):
         # The Write the user asked for is finished, whole; then the program ends,
         # with nothing left to rescue.
         for name, signals in SIGNAL_RUNS:
             with self.subTest(signals=name):
-                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-                with self.slowed_quilo(directory) as quilo:
+                with self.slowed_quilo() as quilo:
                     add_one_record(quilo)
-                    quilo.send("QUIT")
-                    quilo.key("Enter")
-                    quilo.wait_for("    1 records in the library")
+                    quilo.end_add(1)
                     pid = quilo.quilo_pid()
                     quilo.send("w")
                     wait_in_system_call(pid, "fsync")
@@ -177,7 +166,7 @@ class RepeatedSignals(unittest.TestCase):
                     # All come while it is held in the flush: the kernel
                     # chooses which the program takes first.
                     self.assertIn(quilo.exit_status(), [128 + sent for sent in signals])
-                assert_only_file(self, directory, "QUILO200.DAT")
+                assert_only_file(self, quilo.cwd, "QUILO200.DAT")
 
 
 class StalledTerminal(unittest.TestCase):
@@ -192,8 +181,7 @@ class StalledTerminal(unittest.TestCase):
     def test_signals_end_a_program_held_by_its_terminal(self):
         for name, signals in [("one SIGTERM", [signal.SIGTERM])] + SIGNAL_RUNS[:4]:
             with self.subTest(signals=name):
-                directory = tempfile.mkdtemp(prefix="quilo-e2e-")
-                with Quilo(cwd=directory) as quilo:
+                with Quilo() as quilo:
                     add_one_record(quilo)
                     pid = quilo.quilo_pid()
                     terminal = os.open(quilo._format("pane_tty"), os.O_RDWR | os.O_NOCTTY)
@@ -211,7 +199,7 @@ class StalledTerminal(unittest.TestCase):
                     finally:
                         termios.tcflow(terminal, termios.TCOON)
                         os.close(terminal)
-                assert_only_file(self, directory, "QUILO200.SAV")
+                assert_only_file(self, quilo.cwd, "QUILO200.SAV")
 
 
 def wait_until_taken(pid, sent, timeout=10.0):

@@ -11,7 +11,6 @@ import subprocess
 import tempfile
 import unittest
 
-import quilo_tmux
 from quilo_tmux import MENU_PROMPT, Quilo
 
 BUILD = os.environ.get("QUILO_BUILD", "build")
@@ -217,8 +216,10 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
     @unittest.skipUnless(HARDENED, "a Debug, sanitizer or fuzzing build is never packaged")
     def test_lintian_has_nothing_to_say(self):
         # Every tag, the pedantic and experimental ones included, is a failure.
+        # lintian leaves a cache file in TMPDIR: it goes with the scratch folder.
+        env = dict(os.environ, TMPDIR=tempfile.mkdtemp(prefix="quilo-lintian-", dir=self.scratch))
         done = subprocess.run(["lintian", "-EvIL", "+pedantic", self.deb],
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, env=env)
         tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
         self.assertEqual(tags, [], "lintian says:\n" + done.stdout)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -227,17 +228,10 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         self.check_installed_files(os.path.join(self.root, "usr"))
 
     def test_packaged_program_shows_the_menu_and_quits(self):
-        program = os.path.join(self.root, "usr", PROGRAM)
-        built = quilo_tmux.QUILO
-        quilo_tmux.QUILO = program
-        try:
-            with Quilo() as quilo:
-                quilo.wait_for(MENU_PROMPT)
-                quilo.send("q")
-                self.assertEqual(quilo.exit_status(), 0)
-        finally:
-            quilo_tmux.QUILO = built
-
+        with Quilo(program=os.path.join(self.root, "usr", PROGRAM)) as quilo:
+            quilo.wait_for(MENU_PROMPT)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
 
     def test_desktop_entry_opens_quilo_in_the_home_folder(self):
         # The entry's command, as a desktop would start it: from elsewhere,
@@ -252,16 +246,13 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         with open(launcher, "w") as script:
             script.write("#!/bin/sh\nexec %s\n" % " ".join(map(shlex.quote, shlex.split(command))))
         os.chmod(launcher, 0o755)
-        built = quilo_tmux.QUILO
-        quilo_tmux.QUILO = launcher
         path = os.path.join(self.root, "usr", "bin") + os.pathsep + os.environ["PATH"]
-        try:
-            with Quilo(cwd=self.scratch, env={"HOME": home, "PATH": path}) as quilo:
-                quilo.read_library(2)
-                quilo.send("q")
-                self.assertEqual(quilo.exit_status(), 0)
-        finally:
-            quilo_tmux.QUILO = built
+        # the launcher's shells exec their way to quilo itself
+        with Quilo(cwd=self.scratch, env={"HOME": home, "PATH": path}, program=launcher,
+                   process_name="quilo") as quilo:
+            quilo.read_library(2)
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
 
 
 class InstallTest(unittest.TestCase, InstalledFileChecks):

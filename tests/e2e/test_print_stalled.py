@@ -11,8 +11,7 @@ import tempfile
 import threading
 import unittest
 
-from quilo_tmux import (MENU_PROMPT, Quilo, children, library_record, process_state,
-                        wait_for_file, wait_until_ended)
+from quilo_tmux import MENU_PROMPT, Process, Quilo, children, library_record, wait_for_file
 
 # Far more than a pipe holds, so the program must wait for an lp that has
 # stopped reading.
@@ -68,11 +67,11 @@ class StalledSpooler(unittest.TestCase):
         self.bin = tempfile.mkdtemp(prefix="quilo-lp-")
         with open(os.path.join(self.work, "QUILO200.DAT"), "wb") as f:
             f.write(library_file())
-        self.lp_pid = None
+        self.lp = None  # the lp the program started, once it has
 
     def tearDown(self):
-        if self.lp_pid and process_state(self.lp_pid) not in (None, "Z"):
-            os.kill(self.lp_pid, signal.SIGKILL)
+        if self.lp:
+            self.lp.end()
         shutil.rmtree(self.work, ignore_errors=True)
         shutil.rmtree(self.bin, ignore_errors=True)
 
@@ -85,7 +84,7 @@ class StalledSpooler(unittest.TestCase):
     def start_printing(self, quilo):
         quilo.read_library(RECORDS)
         quilo.send("p")
-        self.lp_pid = int(wait_for_file(os.path.join(self.bin, "lp.pid")))
+        self.lp = Process(int(wait_for_file(os.path.join(self.bin, "lp.pid"))))
 
     def quilo(self, **env):
         return Quilo(cwd=self.work, env=dict(env, PATH=self.bin + ":/usr/bin:/bin"))
@@ -103,12 +102,11 @@ class StalledSpooler(unittest.TestCase):
                         'cat > "$here/listing.part" && mv "$here/listing.part" "$here/listing"\n')
         with self.quilo(CUPS_SERVER=server.path) as quilo:
             self.start_printing(quilo)
-            wait_for_file(os.path.join(self.bin, "listing"))
+            listing = wait_for_file(os.path.join(self.bin, "listing"))
             self.assertTrue(server.connected.is_set())
             with open(os.path.join(self.bin, "args")) as f:
                 self.assertEqual(f.read(), "-s\n-o\ndocument-format=text/plain\n")
-            with open(os.path.join(self.bin, "listing"), "rb") as f:
-                self.assertEqual(f.read().count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
+            self.assertEqual(listing.count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
@@ -124,14 +122,15 @@ class StalledSpooler(unittest.TestCase):
                     pid = quilo.quilo_pid()
                     quilo.send("p")
                     self.assertTrue(server.connected.wait(10), "the server was never asked")
-                    asking = children(pid)  # the child that waits for the server
+                    # the child that waits for the server
+                    asking = [Process(child) for child in children(pid)]
                     self.assertTrue(asking)
                     os.kill(pid, ending)
                     self.assertEqual(quilo.exit_status(), status)
                     if ending == signal.SIGTERM:
                         self.assertIn("icanon", quilo.tty_settings().split())
                     for child in asking:
-                        self.assertTrue(wait_until_ended(child), "pid %d still runs" % child)
+                        self.assertTrue(child.wait(10.0), "pid %d still runs" % child.pid)
                     # It ended while it waited for the server, before any lp.
                     self.assertFalse(os.path.exists(os.path.join(self.bin, "lp.pid")))
 
@@ -165,7 +164,7 @@ class StalledSpooler(unittest.TestCase):
             self.assertEqual(quilo.exit_status(), 143)
             self.assertIn("icanon", quilo.tty_settings().split())
             # lp was stopped before its input ended: part of a listing is no job
-            self.assertTrue(wait_until_ended(self.lp_pid), "lp still runs")
+            self.assertTrue(self.lp.wait(10.0), "lp still runs")
             open(os.path.join(self.bin, "go"), "w").close()
             self.assertFalse(os.path.exists(os.path.join(self.bin, "job")))
 
@@ -181,7 +180,7 @@ class StalledSpooler(unittest.TestCase):
             os.kill(quilo.quilo_pid(), signal.SIGTERM)
             self.assertEqual(quilo.exit_status(), 143)
             self.assertIn("icanon", quilo.tty_settings().split())
-            self.assertNotIn(process_state(self.lp_pid), (None, "Z"))
+            self.assertTrue(self.lp.running(), "lp has ended")
 
 
 if __name__ == "__main__":

@@ -29,9 +29,7 @@ class TypedTextTest(unittest.TestCase):
             # ♪ at the prompt is nothing, ♥ no answer; s saves.
             quilo.send("♪♥s")
             quilo.wait_for(" Record No.:  2")
-            quilo.send("QUIT")
-            quilo.key("Enter")
-            quilo.wait_for("    1 records in the library")
+            quilo.end_add(1)
             quilo.send("w")
             quilo.wait_for(MENU_PROMPT)
             quilo.send("q")
