@@ -15,6 +15,7 @@ import collections
 import fcntl
 import itertools
 import os
+import platform
 import pty
 import re
 import select
@@ -409,6 +410,30 @@ def wait_for_file(path, timeout=10.0):
         time.sleep(0.05)
     with open(path, "rb") as f:
         return f.read()
+
+
+# The numbers of the system calls the tests wait in, as /proc/<pid>/syscall
+# tells them; None on a machine not listed.
+SYSTEM_CALLS = {"x86_64": {"read": 0, "write": 1, "fsync": 74},
+                "aarch64": {"read": 63, "write": 64, "fsync": 82}}.get(platform.machine())
+
+
+def wait_in_system_call(pid, name, fd=None, timeout=10.0):
+    """Waits until the process sleeps in the system call (on that file
+    descriptor, when one is given): held in an fsync by strace, in a write
+    by its stopped terminal, in a read of its standard input."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                fields = f.read().split()
+            if fields[0] == str(SYSTEM_CALLS[name]) and (fd is None or int(fields[1], 16) == fd):
+                return
+        except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+            pass
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited in %s" % (pid, name))
+        time.sleep(0.01)
 
 
 def library_record(artist, title=b"", label=b"", discs=0, reserved=0):

@@ -6,10 +6,9 @@ import shutil
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 
-from quilo_tmux import CONVERT, library_record as record
+from quilo_tmux import CONVERT, SYSTEM_CALLS, library_record as record, wait_in_system_call
 
 NOBODY = 65534
 
@@ -35,19 +34,6 @@ def copies_in_tmp(name):
     """The copies of old bytes that a write in place keeps in /tmp when the
     output's directory takes none."""
     return sorted(entry for entry in os.listdir("/tmp") if entry.startswith(name + "~"))
-
-
-def wait_until_reading_standard_input(pid, timeout=30.0):
-    """Until the process waits in read(0, ...): past every check it makes
-    before it reads its input."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        with open("/proc/%d/syscall" % pid) as syscall:
-            fields = syscall.read().split()
-        if len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0:
-            return
-        time.sleep(0.01)
-    raise AssertionError("quilo-convert never read its standard input")
 
 
 class ConvertCommandLineTest(unittest.TestCase):
@@ -164,13 +150,16 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.directory)), ["in.csv", "link.json", "out.dat"])
 
     def test_an_output_that_appears_while_the_input_is_read_is_kept_without_force(self):
+        if SYSTEM_CALLS is None:
+            self.skipTest("the system call numbers of this machine are not known")
         converting = subprocess.Popen([CONVERT, "--from", "csv", "-", "out.dat"],
                                       cwd=self.directory, stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             converting.stdin.write(CSV)
             converting.stdin.flush()
-            wait_until_reading_standard_input(converting.pid)
+            # Past its checks, it waits for the rest of its input.
+            wait_in_system_call(converting.pid, "read", fd=0)
             self.put("out.dat", b"someone else's")
             _, stderr = converting.communicate(timeout=30)
         finally:

@@ -3,7 +3,6 @@ terminal in QUILO200.SAV, whole, however many signals come while it is
 written, and even when the terminal has stopped taking output; Quit, and a
 library already written, leave none."""
 import os
-import platform
 import shutil
 import signal
 import subprocess
@@ -12,14 +11,12 @@ import termios
 import time
 import unittest
 
-from quilo_tmux import MENU_PROMPT, Quilo, library_record, run_on_pty
+from quilo_tmux import (MENU_PROMPT, SYSTEM_CALLS, Quilo, library_record, run_on_pty,
+                        wait_in_system_call)
 
 ARTIST = "Rescued Artist"
 # Long enough that the signals sent after it has begun come during it.
 FSYNC_DELAY = "2s"
-# The numbers of the system calls the tests wait in, as /proc/<pid>/syscall tells them.
-SYSTEM_CALLS = {"x86_64": {"write": 1, "fsync": 74},
-                "aarch64": {"write": 64, "fsync": 82}}.get(platform.machine())
 
 
 def add_one_record(quilo):
@@ -32,22 +29,6 @@ def add_one_record(quilo):
     quilo.wait_for("Command (S,A):")
     quilo.send("s")
     quilo.wait_for(" Record No.:  2")
-
-
-def wait_in_system_call(pid, name, timeout=10.0):
-    """Waits until the process sleeps in the system call: held in an fsync
-    by strace, or in a write by its stopped terminal."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            with open("/proc/%d/syscall" % pid) as f:
-                if f.read().split()[0] == str(SYSTEM_CALLS[name]):
-                    return
-        except (FileNotFoundError, ProcessLookupError, IndexError):
-            pass
-        if time.monotonic() > deadline:
-            raise AssertionError("quilo never waited in %s" % name)
-        time.sleep(0.01)
 
 
 def assert_only_file(test, directory, name):
