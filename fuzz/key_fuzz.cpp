@@ -17,7 +17,7 @@
 //  - no control key ever comes from a character, and no character has a
 //    code the output rules act on.
 #include "console/key_decoder.h"
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <clocale>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Code page 437: the plain equivalents of the characters the PC set lacks.
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The key decoder: codes as ncurses hands them over, keys as the console takes them.
 #include "console/key_decoder.h"
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Read and Write through the scripted terminal, each test in a directory of its own.
 #include "commands/commands.h"
 #include "convert/convert.h"
-#include "store/file_replacement.h"
+#include "files/file_replacement.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"

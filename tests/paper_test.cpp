@@ -1,6 +1,6 @@
 // The options that fit a page of the listing to a sheet, read back as the
 // spooler's text filter reads them.
-#include "commands/paper.h"
+#include "printer/paper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Print: the whole library on the printer, ten records a page.
 #include "commands/commands.h"
 
-#include "commands/printer.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "printer/printer.h"
 #include "store/record.h"
 
 #include <charconv>

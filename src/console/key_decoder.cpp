@@ -1,7 +1,7 @@
 // The keyboard's codes turned into the console's keys: UTF-8 to code page 437.
 #include "console/key_decoder.h"
 
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

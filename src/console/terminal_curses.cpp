@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // collection brought in.
 #pragma once
 
-#include "store/cp437.h"
 #include "store/record.h"
+#include "text/cp437.h"
 
 #include <cstdint>
 #include <span>

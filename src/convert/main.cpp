@@ -1,7 +1,7 @@
 // quilo-convert: its options, and the one conversion they ask for.
 #include "convert/convert.h"
-#include "convert/files.h"
-#include "store/file_replacement.h"
+#include "files/file_replacement.h"
+#include "files/whole_input.h"
 
 #include <cerrno>
 #include <cstdio>

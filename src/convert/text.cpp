@@ -1,7 +1,7 @@
 // Texts between UTF-8 and code page 437, by the screen's own table, and the
 // messages that tell what did not fit.
 #include "convert/convert.h"
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // half-written, and kept what it was.
 #include "store/library_file.h"
 
-#include "store/file_replacement.h"
+#include "files/file_replacement.h"
 #include "store/library_dialogs.h"
 #include "store/record.h"
 
@@ -15,9 +15,14 @@
 
 char library_file_name[64];
 
-std::span<CdRecord* const> library_records()
+std::span<const std::string_view> library_records()
 {
-    return std::span<CdRecord* const>(record_table, record_count);
+    // Kept here rather than allocated: the rescue copy is written when
+    // memory may have run out.
+    static std::string_view pieces[MAX_RECORDS];
+    for (std::size_t number = 0; number < record_count; ++number)
+        pieces[number] = {reinterpret_cast<const char*>(record_table[number]), RECORD_SIZE};
+    return std::span<const std::string_view>(pieces, record_count);
 }
 
 namespace {
@@ -48,8 +53,8 @@ void write_library()
     if (library_file_exists() && !ask(OVERWRITE_THE_FILE))
         return;
     std::string target = library_file_name;
-    Replacement outcome = follow_links(target) ? replace_with_records(target, library_records())
-                                               : Replacement::not_opened;
+    Replacement outcome =
+        follow_links(target) ? replace_with(target, library_records()) : Replacement::not_opened;
     switch (outcome) {
     case Replacement::written: library_changed = false; break;
     case Replacement::not_opened: show_message(CANNOT_WRITE); break;

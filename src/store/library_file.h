@@ -4,6 +4,7 @@
 #include "store/record.h"
 
 #include <span>
+#include <string_view>
 
 constexpr const char* LIBRARY_FILE_NAME = "QUILO200.DAT";
 // Where the library goes when the program is ended with changes unwritten.
@@ -16,8 +17,9 @@ constexpr int LAST_RESCUE_NUMBER = 9;
 extern char library_file_name[64];
 void set_library_file_name();
 
-// The library as Write puts it on disk: every record, in table order.
-std::span<CdRecord* const> library_records();
+// The library as Write puts it on disk: the bytes of every record, a piece
+// each, in table order, read from their blocks where they lie.
+std::span<const std::string_view> library_records();
 
 void read_library();
 void write_library();

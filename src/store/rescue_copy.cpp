@@ -1,6 +1,6 @@
 // The rescue copy: the changed library in a file of its own, when the
 // program is ended before it was written.
-#include "store/file_replacement.h"
+#include "files/file_replacement.h"
 #include "store/library_file.h"
 #include "store/record.h"
 
@@ -38,7 +38,7 @@ void write_rescue_copy()
     // the first name of the series that nothing has.
     for (int number = 0; number <= LAST_RESCUE_NUMBER; ++number) {
         std::string rescue = directory + rescue_name(number);
-        Replacement outcome = create_with_records(rescue, library_records());
+        Replacement outcome = create_with(rescue, library_records());
         if (outcome == Replacement::written) {
             std::fprintf(stderr, "quilo: the records not yet written to %s are saved in %s\n",
                          name.c_str(), rescue.c_str());

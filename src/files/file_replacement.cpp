@@ -2,7 +2,7 @@
 // was, the new content goes to a new file beside it, nameless until every byte
 // is on the disk, which then takes the old one's place. Otherwise the file
 // is written in place, with a copy of its old bytes kept until it is done.
-#include "store/file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <cerrno>
 #include <csignal>
@@ -74,18 +74,13 @@ struct FileSizeSignalIgnored {
 };
 
 // A file's new content: pieces of bytes laid end to end, each written from
-// where it lies. The library's records are a piece each, read from their
-// blocks, so that nothing is copied on its way to the disk.
+// where it lies.
 class Content {
 public:
-    explicit Content(std::span<CdRecord* const> records) : records(records) {}
     explicit Content(std::span<const std::string_view> pieces) : pieces(pieces) {}
 
     bool write_to(int fd) const
     {
-        for (const CdRecord* record : records)
-            if (!write_every_byte(fd, {reinterpret_cast<const char*>(record), RECORD_SIZE}))
-                return false;
         for (std::string_view piece : pieces)
             if (!write_every_byte(fd, piece))
                 return false;
@@ -94,14 +89,13 @@ public:
 
     off_t size() const
     {
-        std::size_t size = records.size() * RECORD_SIZE;
+        std::size_t size = 0;
         for (std::string_view piece : pieces)
             size += piece.size();
         return static_cast<off_t>(size);
     }
 
 private:
-    std::span<CdRecord* const> records;
     std::span<const std::string_view> pieces;
 };
 
@@ -440,7 +434,7 @@ Replacement write_in_place(const std::string& path, const Content& content, cons
     return whole ? Replacement::written : Replacement::not_written;
 }
 
-Replacement replace_with(const std::string& path, const Content& content)
+Replacement replace_content(const std::string& path, const Content& content)
 {
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat old;
@@ -461,7 +455,7 @@ Replacement replace_with(const std::string& path, const Content& content)
     return write_in_place(path, content, old);
 }
 
-Replacement create_with(const std::string& path, const Content& content)
+Replacement create_content(const std::string& path, const Content& content)
 {
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat taken;
@@ -476,22 +470,22 @@ Replacement create_with(const std::string& path, const Content& content)
 
 } // namespace
 
-Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records)
+Replacement replace_with(const std::string& path, std::span<const std::string_view> pieces)
 {
-    return replace_with(path, Content(records));
+    return replace_content(path, Content(pieces));
 }
 
 Replacement replace_with_bytes(const std::string& path, std::string_view bytes)
 {
-    return replace_with(path, Content(std::span(&bytes, 1)));
+    return replace_content(path, Content(std::span(&bytes, 1)));
 }
 
-Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records)
+Replacement create_with(const std::string& path, std::span<const std::string_view> pieces)
 {
-    return create_with(path, Content(records));
+    return create_content(path, Content(pieces));
 }
 
 Replacement create_with_bytes(const std::string& path, std::string_view bytes)
 {
-    return create_with(path, Content(std::span(&bytes, 1)));
+    return create_content(path, Content(std::span(&bytes, 1)));
 }

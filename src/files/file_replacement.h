@@ -1,8 +1,6 @@
 // Replacing a file's whole content, so that a fault never leaves it half-written.
 #pragma once
 
-#include "store/record.h"
-
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,27 +17,23 @@ std::string directory_of(const std::string& path);
 // never ends.
 bool follow_links(std::string& path);
 
-// Puts `records`, each its whole 128 bytes, in order, in the place of the
-// file at `path`, and keeps the file what it was: its links, owner, group,
-// permissions, ACL and extended attributes. A new file takes the old one's
-// place by a rename where that keeps all of these; otherwise the file is
-// written in place, with a copy of its old bytes (`path` and "~" and six
-// letters, beside it or in /tmp) that is put back if the Write fails and
-// stays if the program is killed during it. A file that may not be opened
-// for writing (made read-only, say) is left as it is: not_opened.
-// A link at `path` itself is replaced, not followed.
-Replacement replace_with_records(const std::string& path, std::span<CdRecord* const> records);
-
-// The same for any content: `bytes` in the place of the file at `path`
-// (quilo-convert's output).
+// Puts `pieces`, laid end to end, in the place of the file at `path`, and
+// keeps the file what it was: its links, owner, group, permissions, ACL and
+// extended attributes. A new file takes the old one's place by a rename
+// where that keeps all of these; otherwise the file is written in place,
+// with a copy of its old bytes (`path` and "~" and six letters, beside it or
+// in /tmp) that is put back if the Write fails and stays if the program is
+// killed during it. A file that may not be opened for writing (made
+// read-only, say) is left as it is: not_opened. A link at `path` itself is
+// replaced, not followed. Each piece is written from where it lies, so the
+// library's records go to the disk without being copied.
+Replacement replace_with(const std::string& path, std::span<const std::string_view> pieces);
 Replacement replace_with_bytes(const std::string& path, std::string_view bytes);
 
-// Puts `records` in a new file at `path`, never in the place of anything:
+// Puts `pieces` in a new file at `path`, never in the place of anything:
 // the name is given only once every byte is on the disk, and not_opened
 // says that something stood there already or the directory takes no file.
-Replacement create_with_records(const std::string& path, std::span<CdRecord* const> records);
-
-// The same for any content (quilo-convert's output without --force).
+Replacement create_with(const std::string& path, std::span<const std::string_view> pieces);
 Replacement create_with_bytes(const std::string& path, std::string_view bytes);
 
 // Every byte, however many writes it takes; a write that takes none (a full

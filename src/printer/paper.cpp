@@ -2,7 +2,7 @@
 // process, so that a print server that never answers holds nothing. Only
 // that child loads libcups: the program itself starts without it and the
 // thirty libraries it brings.
-#include "commands/paper.h"
+#include "printer/paper.h"
 
 #include "console/console.h"
 #include "console/terminal.h"

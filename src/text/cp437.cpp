@@ -1,5 +1,5 @@
 // Code page 437: the character that shows each byte on the screen.
-#include "store/cp437.h"
+#include "text/cp437.h"
 
 #include <clocale>
 #include <cstddef>

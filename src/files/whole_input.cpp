@@ -1,5 +1,5 @@
 // Reading the input whole, from a file or standard input.
-#include "convert/files.h"
+#include "files/whole_input.h"
 
 #include <cerrno>
 

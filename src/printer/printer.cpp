@@ -1,10 +1,10 @@
 // The printer: lp, the CUPS client, started without a shell and fed a pipe.
-#include "commands/printer.h"
+#include "printer/printer.h"
 
-#include "commands/paper.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "store/cp437.h"
+#include "printer/paper.h"
+#include "text/cp437.h"
 
 #include <cerrno>
 #include <climits>
