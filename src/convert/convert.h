@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/record.h"
+#include "text/case_fold.h"
 #include "text/cp437.h"
 #include "text/printable.h"
 
@@ -34,9 +35,6 @@ struct Report {
     // limit keeps the first ones found, which are not always the first lines.
     std::vector<std::string> errors_by_line() const;
 };
-
-// A name with its ASCII capitals made small (a CSV header's, an extension).
-std::string lower_case(std::string_view name);
 
 // One album as a CSV, JSON or Discogs file has it, before it becomes a record.
 struct Entry {
