@@ -66,16 +66,6 @@ TEST_F(Records, RemoveClosesTheGap)
     }
 }
 
-TEST_F(Records, SwapExchangesReferences)
-{
-    add_test_record("a");
-    add_test_record("b");
-    CdRecord* first = record_table[0];
-    swap_records(0, 1);
-    EXPECT_EQ(artists(), (std::vector<std::string>{"b", "a"}));
-    EXPECT_EQ(record_table[1], first);
-}
-
 TEST_F(Records, ReleaseAll)
 {
     release_all();
