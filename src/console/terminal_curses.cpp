@@ -47,7 +47,9 @@ constexpr int HANGUP_STATUS = 128 + SIGHUP;
 constexpr int INPUT_GONE_STATUS = 1;
 
 bool running = false;
-const Screen* shown = nullptr; // the screen last handed over, for a redraw
+// The console's screen as last handed over, drawn again after a resize;
+// presented (below) is the copy of what the window holds.
+const Screen* screen_handed_over = nullptr;
 Clock::time_point last_shown;
 // After a wait for a key the interval to the next frame starts afresh, so
 // the first piece of output after the key is not shown on its own.
@@ -476,7 +478,7 @@ void show(const Screen& screen)
 {
     if (resize_pending)
         follow_resize();
-    shown = &screen;
+    screen_handed_over = &screen;
     if (terminal_too_small())
         draw_notice();
     else
@@ -531,8 +533,8 @@ int next_code(bool in_sequence)
             return code;
         // Keys typed before the new size is drawn count at the old size:
         // typed while the notice still stood, they are discarded.
-        if (resize_pending && shown)
-            show(*shown);
+        if (resize_pending && screen_handed_over)
+            show(*screen_handed_over);
         else if (resize_pending)
             follow_resize();
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)
