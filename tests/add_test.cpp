@@ -122,7 +122,14 @@ TEST_F(Add, FormLinesAndCursorForEachField)
     EXPECT_EQ(screen_text(prompt, 13, 7, 74), padded(ARTIST_LINE, 68));
 
     expect_form(screens[5], '2');
-    EXPECT_EQ(record_count, 1);
+    // An entry saved with nothing typed is blank.
+    ASSERT_EQ(record_count, 1);
+    const CdRecord& saved = *record_table[0];
+    EXPECT_EQ(saved.reserved, 0);
+    EXPECT_EQ(field_text(saved.artist), "");
+    EXPECT_EQ(field_text(saved.title), "");
+    EXPECT_EQ(field_text(saved.label), "");
+    EXPECT_EQ(saved.discs, 0);
 }
 
 TEST_F(Add, RecordNumberFollowsTheLibrary)

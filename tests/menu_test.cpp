@@ -108,11 +108,8 @@ TEST_F(Menu, QuitLeavesWhiteOnBlack)
         main_menu();
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_EQ(record_count, 1);
-        for (int line = 1; line <= 25; ++line) {
-            EXPECT_EQ(screen_text(line), std::string(80, ' '));
-            EXPECT_EQ(attr_at(1, line), COLOR_EXIT);
-            EXPECT_EQ(attr_at(80, line), COLOR_EXIT);
-        }
+        EXPECT_TRUE(screen_is(console_screen(), std::vector<std::string>(25),
+                              std::vector<std::string>(25, std::string(80, 'X'))));
         EXPECT_EQ(console_screen().cursor_column, 1);
         EXPECT_EQ(console_screen().cursor_line, 1);
     }
@@ -126,8 +123,7 @@ TEST_F(Menu, OtherKeysRedrawTheSameMenu)
     const auto& screens = presented_screens();
     ASSERT_EQ(screens.size(), 8u);
     for (const Screen& shown : screens) {
-        for (int line = 1; line <= 25; ++line)
-            EXPECT_EQ(screen_text(shown, line), screen_text(screens[0], line));
+        EXPECT_TRUE(screen_is(shown, text_lines(screens[0]), colour_lines(screens[0])));
         EXPECT_EQ(shown.cursor_column, 54);
     }
     EXPECT_EQ(record_count, 1);
