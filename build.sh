@@ -44,6 +44,8 @@ check_build_folder() {
     echo "  $locked" >&2
     echo "Give the folder back, or remove it, then run this again:" >&2
     echo "  sudo chown -R $(id -un): $root/build     # or: sudo rm -rf $root/build" >&2
+    echo "or, where there is no sudo, with root's password:" >&2
+    echo "  su -c \"chown -R $(id -un): $root/build\"     # or: su -c \"rm -rf $root/build\"" >&2
     exit 1
 }
 
