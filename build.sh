@@ -57,8 +57,10 @@ build() {
     cmake --build "$tree" -j "$jobs"
 }
 
-# The code keeps the layout of .clang-format; the files that differ are named.
+# The code keeps the layout of .clang-format, and its includes the floors of
+# its folders; the files that differ are named.
 check_layout() {
+    python3 "$root/tools/check_includes.py" "$root/src"
     local differ=()
     while IFS= read -r file; do
         clang-format --dry-run --Werror "$root/$file" 2>/dev/null || differ+=("$file")
