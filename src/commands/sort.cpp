@@ -97,8 +97,9 @@ bool sort_pass(std::uint16_t i, std::uint16_t count)
     CdRecord* const first = record_table[i];
     CdRecord* held = first;
     std::uint16_t held_rank = ranks[i];
-// The loop runs some 8.4 million times for a full library; unrolled four
-// times it takes a fifth off the sort's time (bench/figures.py).
+// The loop's body runs some 8.4 million times in the sort of a full
+// library; unrolled four times, it takes a fifth off the sort's time
+// (bench/figures.py).
 #pragma GCC unroll 4
     for (std::uint16_t j = i + 1; j < count; ++j) {
         if (held_rank > ranks[j]) {
