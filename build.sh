@@ -12,7 +12,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
-test_packages+=(clang libclang-rt-14-dev strace) # fuzzing and fault injection
+test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(cups-filters poppler-utils) # its text filter, and reading back the sheets
 test_packages+=(dpkg-dev file man-db lintian desktop-file-utils) # the Debian package, its man pages
@@ -44,6 +44,8 @@ check_build_folder() {
     echo "  $locked" >&2
     echo "Give the folder back, or remove it, then run this again:" >&2
     echo "  sudo chown -R $(id -un): $root/build     # or: sudo rm -rf $root/build" >&2
+    echo "or, where there is no sudo, with root's password:" >&2
+    echo "  su -c \"chown -R $(id -un): $root/build\"     # or: su -c \"rm -rf $root/build\"" >&2
     exit 1
 }
 
@@ -55,8 +57,10 @@ build() {
     cmake --build "$tree" -j "$jobs"
 }
 
-# The code keeps the layout of .clang-format; the files that differ are named.
+# The code keeps the layout of .clang-format, and its includes the floors of
+# its folders; the files that differ are named.
 check_layout() {
+    python3 "$root/tools/check_includes.py" "$root/src"
     local differ=()
     while IFS= read -r file; do
         clang-format --dry-run --Werror "$root/$file" 2>/dev/null || differ+=("$file")
@@ -98,6 +102,10 @@ test)
     check_build_folder
     install_missing "${test_packages[@]}"
     check_layout
+    # The sanitizers name the code of a report through llvm-symbolizer. llvm-14
+    # installs it under this name only, and the fuzz targets empty PATH.
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+    export UBSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
     # Warnings are errors here, and the tests run twice: plain, then under
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON

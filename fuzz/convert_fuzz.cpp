@@ -25,7 +25,7 @@ void check_messages(const Report& report)
         for (const std::string& message : *messages)
             for (unsigned char byte : message)
                 if (byte < 0x20 || byte == 0x7F)
-                    fail("a control code in a message:", printable(message));
+                    fail("a control code in a message:", printable_utf8(message));
 }
 
 template <std::size_t N>

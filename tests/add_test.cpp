@@ -1,6 +1,7 @@
 // Add through the scripted terminal: the form, its fields, Save, Abort and QUIT.
 #include "commands/commands.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,69 @@ protected:
 };
 
 const std::string ARTIST_LINE = " Enter Artist  [" + std::string(50, ' ') + "]";
-const std::string TITLE_LINE = " Enter Title   [" + std::string(50, ' ') + "]";
-const std::string LABEL_LINE = " Enter Label   [" + std::string(21, ' ') + "]";
-const std::string DISCS_LINE = " No. of Discs  [    ]";
 
-// The form panel (7,9)-(74,17) as it stands before the first key.
-void expect_form(const Screen& shown, const std::string& record_line)
+// The form panel (7,9)-(74,17) on the blanked screen, as it stands before
+// the first key; N is the number of the record being entered.
+constexpr std::string_view FORM_TEXT = R"(
+
+
+
+
+
+
+
+
+
+       Record No.:  N
+       (Enter QUIT as Artist to end Add)
+
+       Enter Artist  [                                                  ]
+       Enter Title   [                                                  ]
+       Enter Label   [                     ]
+       No. of Discs  [    ]
+
+
+
+
+
+
+
+
+
+)";
+constexpr std::string_view FORM_COLOURS = R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+......FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF......
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)";
+
+void expect_form(const Screen& shown, char record_number)
 {
-    const std::string lines[] = {"",         record_line, " (Enter QUIT as Artist to end Add)",
-                                 "",         ARTIST_LINE, TITLE_LINE,
-                                 LABEL_LINE, DISCS_LINE,  ""};
-    for (int line = 1; line <= 9; ++line)
-        EXPECT_EQ(screen_text(shown, line + 8, 7, 74), padded(lines[line - 1], 68)) << line;
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            bool in_form = column >= 7 && column <= 74 && line >= 9 && line <= 17;
-            const Cell& cell = shown.cells[line - 1][column - 1];
-            ASSERT_EQ(cell.attr, in_form ? COLOR_FORM : COLOR_BLANK) << column << "," << line;
-            if (!in_form) {
-                ASSERT_EQ(cell.code, ' ') << column << "," << line;
-            }
-        }
+    std::string text(FORM_TEXT);
+    text[text.find("No.:  N") + 6] = record_number;
+    EXPECT_TRUE(screen_is(shown, text, FORM_COLOURS));
 }
 
 struct Cursor {
@@ -60,7 +103,7 @@ TEST_F(Add, FormLinesAndCursorForEachField)
     add_records();
     const auto& screens = presented_screens();
     ASSERT_GE(screens.size(), 6u);
-    expect_form(screens[0], " Record No.:  1");
+    expect_form(screens[0], '1');
     // The fields start one column inside their brackets, on lines 5 to 8 of
     // the form; the prompt's cursor stands at (19,5) of its panel.
     const Cursor expected[] = {{23, 13}, {23, 14}, {23, 15}, {23, 16}, {47, 23}};
@@ -78,8 +121,15 @@ TEST_F(Add, FormLinesAndCursorForEachField)
     // The form stays visible above the prompt.
     EXPECT_EQ(screen_text(prompt, 13, 7, 74), padded(ARTIST_LINE, 68));
 
-    expect_form(screens[5], " Record No.:  2");
-    EXPECT_EQ(record_count, 1);
+    expect_form(screens[5], '2');
+    // An entry saved with nothing typed is blank.
+    ASSERT_EQ(record_count, 1);
+    const CdRecord& saved = *record_table[0];
+    EXPECT_EQ(saved.reserved, 0);
+    EXPECT_EQ(field_text(saved.artist), "");
+    EXPECT_EQ(field_text(saved.title), "");
+    EXPECT_EQ(field_text(saved.label), "");
+    EXPECT_EQ(saved.discs, 0);
 }
 
 TEST_F(Add, RecordNumberFollowsTheLibrary)

@@ -618,15 +618,4 @@ TEST(RoundTrip, EveryByteHasItsOwnCharacter)
     EXPECT_EQ(utf8_of_cp437("\x01\x82\x1B"), "☺é←");
 }
 
-TEST(Printable, ControlCodesAndStrayBytesBecomeQuestionMarks)
-{
-    EXPECT_EQ(printable("plain name.csv"), "plain name.csv");
-    EXPECT_EQ(printable("Björk ☺"), "Björk ☺");
-    EXPECT_EQ(printable("a\x1B[2Jb\n"), "a?[2Jb?");
-    EXPECT_EQ(printable("c\xC2\x9B"
-                        "d"),
-              "c?d");
-    EXPECT_EQ(printable("e\xFF\x1B"), "e??");
-}
-
 } // namespace

@@ -1,5 +1,6 @@
 // Delete record through the scripted terminal: the answer, the record, the confirmation.
 #include "commands/commands.h"
+#include "support/screen_picture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -149,32 +150,63 @@ TEST_F(Delete, ScreensOfTheDialog)
     EXPECT_EQ(screens[0].cursor_line, 5);
 
     const Screen& confirm = screens[2];
-    EXPECT_EQ(screen_text(confirm, 5, 26, 54), padded(" Delete which record: 1", 29));
-    // clang-format off
-    const char* const record_panel[] = {
-        "", " Record: 1", " Artist: Night Harbour", " Title:  Low Water", " Label:  Tidewater",
-        " Discs:  2", "",
-    };
-    // clang-format on
-    for (int line = 0; line < 7; ++line)
-        EXPECT_EQ(screen_text(confirm, 9 + line, 10, 70), padded(record_panel[line], 61));
-    const char* const confirm_panel[] = {
-        "", " (D)elete record", " (K)eep record", "", " Command (D,K): ", "",
-    };
-    for (int line = 0; line < 6; ++line)
-        EXPECT_EQ(screen_text(confirm, 18 + line, 31, 49), padded(confirm_panel[line], 19));
+    // The record over the question, and the choice below it.
+    EXPECT_TRUE(screen_is(confirm, R"(
+
+
+
+
+                          Delete which record: 1
+
+
+
+
+          Record: 1
+          Artist: Night Harbour
+          Title:  Low Water
+          Label:  Tidewater
+          Discs:  2
+
+
+
+
+                               (D)elete record
+                               (K)eep record
+
+                               Command (D,K):
+
+
+
+)",
+                          R"(
+................................................................................
+................................................................................
+................................................................................
+.........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDD..........................
+.........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDD..........................
+.........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDD..........................
+................................................................................
+................................................................................
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+................................................................................
+................................................................................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+..............................DDDDDDDDDDDDDDDDDDD...............................
+................................................................................
+................................................................................
+)"));
     EXPECT_EQ(confirm.cursor_column, 31 + 16);
     EXPECT_EQ(confirm.cursor_line, 18 + 4);
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            auto inside = [&](int left, int top, int right, int bottom) {
-                return column >= left && column <= right && line >= top && line <= bottom;
-            };
-            std::uint8_t expected = inside(26, 4, 54, 6) || inside(31, 18, 49, 23) ? COLOR_DIALOG
-                                    : inside(10, 9, 70, 15)                        ? COLOR_FORM
-                                                                                   : COLOR_BLANK;
-            EXPECT_EQ(confirm.cells[line - 1][column - 1].attr, expected) << column << "," << line;
-        }
 }
 
 TEST_F(Delete, LongAnswerStaysInsideThePanel)

@@ -1,5 +1,6 @@
 // Find records through the scripted terminal: the match rule and the dialog.
 #include "commands/commands.h"
+#include "support/screen_picture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -154,29 +155,63 @@ TEST_F(Find, SearchPanelStaysAndMatchPanelIsRedrawn)
     EXPECT_EQ(screens[0].cursor_line, 6);
 
     const Screen& second = screens[3];
-    const char* const search_panel[] = {"", " Enter search string: [h                    ]", ""};
-    for (int line = 0; line < 3; ++line)
-        EXPECT_EQ(screen_text(second, 5 + line, 17, 63), padded(search_panel[line], 47));
-    // clang-format off
-    const char* const match_panel[] = {
-        "", " Record: 2", " Artist: h", " Title:  ", " Label:  ", " Discs:  3", "",
-        " Find more matches (y/n)? ", "",
-    };
-    // clang-format on
-    for (int line = 0; line < 9; ++line)
-        EXPECT_EQ(screen_text(second, MATCH_TOP + line, MATCH_LEFT, MATCH_RIGHT),
-                  padded(match_panel[line], 61))
-            << "match panel line " << line + 1;
+    // The search panel stays as it was answered; the match panel is drawn anew.
+    EXPECT_TRUE(screen_is(second, R"(
+
+
+
+
+
+                 Enter search string: [h                    ]
+
+
+
+
+
+          Record: 2
+          Artist: h
+          Title:
+          Label:
+          Discs:  3
+
+          Find more matches (y/n)?
+
+
+
+
+
+
+
+)",
+                          R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................................................................................
+................................................................................
+................................................................................
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)"));
     EXPECT_EQ(second.cursor_column, MATCH_LEFT + 26);
     EXPECT_EQ(second.cursor_line, MATCH_TOP + 7);
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            bool in_search = column >= 17 && column <= 63 && line >= 5 && line <= 7;
-            bool in_match =
-                column >= MATCH_LEFT && column <= MATCH_RIGHT && line >= MATCH_TOP && line <= 19;
-            std::uint8_t expected = in_search ? COLOR_DIALOG : in_match ? COLOR_FORM : COLOR_BLANK;
-            EXPECT_EQ(second.cells[line - 1][column - 1].attr, expected) << column << "," << line;
-        }
     // The last answer is echoed behind the question.
     EXPECT_EQ(screen_text(MATCH_TOP + 7, MATCH_LEFT + 26, MATCH_LEFT + 26), "y");
 }

@@ -3,6 +3,7 @@
 #include "convert/convert.h"
 #include "files/file_replacement.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
@@ -97,21 +98,16 @@ void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const Di
 {
     SCOPED_TRACE(d.name);
     menu.cells[menu.cursor_line - 1][menu.cursor_column - 1] = Cell{key, COLOR_FORM};
-    const std::size_t width = std::size_t(d.right - d.left + 1);
-    for (int line = d.top; line <= d.bottom; ++line)
-        EXPECT_EQ(screen_text(shown, line, d.left, d.right),
-                  padded(d.lines[std::size_t(line - d.top)], width));
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            const Cell& cell = shown.cells[line - 1][column - 1];
-            if (column >= d.left && column <= d.right && line >= d.top && line <= d.bottom) {
-                ASSERT_EQ(cell.attr, COLOR_DIALOG) << column << "," << line;
-            } else {
-                const Cell& under = menu.cells[line - 1][column - 1];
-                ASSERT_TRUE(cell.code == under.code && cell.attr == under.attr)
-                    << column << "," << line;
-            }
-        }
+    std::vector<std::string> text = text_lines(menu);
+    std::vector<std::string> colours = colour_lines(menu);
+    const std::size_t left = std::size_t(d.left - 1), width = std::size_t(d.right - d.left + 1);
+    for (int line = d.top; line <= d.bottom; ++line) {
+        std::string& text_line = text[std::size_t(line - 1)];
+        text_line.resize(SCREEN_COLUMNS, ' ');
+        text_line.replace(left, width, padded(d.lines[std::size_t(line - d.top)], width));
+        colours[std::size_t(line - 1)].replace(left, width, width, 'D');
+    }
+    EXPECT_TRUE(screen_is(shown, text, colours));
     EXPECT_EQ(shown.cursor_column, d.left + d.cursor_column - 1);
     EXPECT_EQ(shown.cursor_line, d.top + d.cursor_line - 1);
 }

@@ -1,5 +1,6 @@
 // List records through the scripted terminal: the range answers and the pages.
 #include "commands/commands.h"
+#include "support/screen_picture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -114,22 +115,65 @@ TEST_F(List, DialogAndAnswersInTheirBrackets)
     run_until_keys_end(list_records);
     const auto& screens = presented_screens();
     ASSERT_EQ(screens.size(), 3u);
-    // clang-format off
-    const char* const dialog[] = {
-        "", " First record to list: [    ]", "", " Last record to list:  [    ]", ""};
-    for (int line = 0; line < 5; ++line)
-        EXPECT_EQ(screen_text(screens[0], 12 + line, 25, 55), padded(dialog[line], 31));
+    EXPECT_TRUE(screen_is(screens[0], R"(
+
+
+
+
+
+
+
+
+
+
+
+
+                         First record to list: [    ]
+
+                         Last record to list:  [    ]
+
+
+
+
+
+
+
+
+
+
+)",
+                          R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.........................
+........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.........................
+........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.........................
+........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.........................
+........................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)"));
     EXPECT_EQ(screens[0].cursor_column, 49);
     EXPECT_EQ(screens[0].cursor_line, 13);
     EXPECT_EQ(screen_text(screens[2], 13, 48, 53), "[1   ]");
     EXPECT_EQ(screens[2].cursor_column, 49);
     EXPECT_EQ(screens[2].cursor_line, 15);
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            bool in_dialog = column >= 25 && column <= 55 && line >= 12 && line <= 16;
-            EXPECT_EQ(screens[0].cells[line - 1][column - 1].attr,
-                      in_dialog ? COLOR_DIALOG : COLOR_BLANK);
-        }
 }
 
 TEST_F(List, FullPageLineByLine)
@@ -141,43 +185,62 @@ TEST_F(List, FullPageLineByLine)
     script_keys("\r\r");
     run_until_keys_end(list_records);
     const Screen& page = presented_screens().at(2);
-    const std::string page_lines[] = {
-        "",
-        " Record: 1",
-        " Artist: Night Harbour",
-        " Title:  Low Water",
-        " Label:  Tidewater",
-        " Discs:  2",
-        "",
-        " Record: 2",
-        " Artist: " + std::string(50, 'a'),
-        " Title:  " + std::string(50, 'b'),
-        " Label:  " + std::string(21, 'c'),
-        " Discs:  65535",
-        "",
-        " Record: 3",
-        " Artist: ",
-        " Title:  ",
-        " Label:  ",
-        " Discs:  0",
-        "",
-        " Press any key to continue...",
-        "",
-    };
-    // clang-format on
-    for (int line = 0; line < 21; ++line)
-        EXPECT_EQ(screen_text(page, PAGE_TOP + line, PAGE_LEFT, PAGE_RIGHT),
-                  padded(page_lines[line], 61))
-            << "page line " << line + 1;
+    EXPECT_TRUE(screen_is(page, R"(
+
+
+
+          Record: 1
+          Artist: Night Harbour
+          Title:  Low Water
+          Label:  Tidewater
+          Discs:  2
+
+          Record: 2
+          Artist: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+          Title:  bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
+          Label:  ccccccccccccccccccccc
+          Discs:  65535
+
+          Record: 3
+          Artist:
+          Title:
+          Label:
+          Discs:  0
+
+          Press any key to continue...
+
+
+
+)",
+                          R"(
+................................................................................
+................................................................................
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+.........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF..........
+................................................................................
+................................................................................
+)"));
     EXPECT_EQ(page.cursor_column, PAGE_LEFT + 29);
     EXPECT_EQ(page.cursor_line, PAGE_TOP + 19);
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            bool in_page = column >= PAGE_LEFT && column <= PAGE_RIGHT && line >= PAGE_TOP &&
-                           line <= PAGE_BOTTOM;
-            const Cell& cell = page.cells[line - 1][column - 1];
-            EXPECT_EQ(cell.attr, in_page ? COLOR_FORM : COLOR_BLANK) << column << "," << line;
-        }
 }
 
 TEST_F(List, ShortLastPagePausesRightAfterItsBlock)

@@ -1,6 +1,7 @@
 // The main menu through the scripted terminal.
 #include "commands/commands.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
@@ -15,46 +16,68 @@ protected:
     void SetUp() override { reset_program(); }
 };
 
-// clang-format off
-const char* const BANNER[] = {
-    "",
-    " QUILO.EXE : Melvarion",
-    "",
-    "   Version 2.00       Compiled 01/23/88",
-    "",
-    "         0 records in the library",
-    "",
-    "           (A)dd new CD's",
-    "           (L)ist CD's",
-    "           (F)ind CD's",
-    "           (P)rint CD library",
-    "           (S)ort CD library",
-    "           (D)elete CD",
-    "           (R)ead file from disk",
-    "           (W)rite file to disc",
-    "           (Q)uit",
-    "",
-    "       Command (A,L,F,P,S,D,R,W,Q):",
-    "", "", "", "",
-};
-// clang-format on
+// The menu of an empty library, as it waits for the command key.
+constexpr std::string_view MENU_TEXT = R"(
+
+
+                   QUILO.EXE : Melvarion
+
+                     Version 2.00       Compiled 01/23/88
+
+                           0 records in the library
+
+                             (A)dd new CD's
+                             (L)ist CD's
+                             (F)ind CD's
+                             (P)rint CD library
+                             (S)ort CD library
+                             (D)elete CD
+                             (R)ead file from disk
+                             (W)rite file to disc
+                             (Q)uit
+
+                         Command (A,L,F,P,S,D,R,W,Q):
+
+
+
+
+
+
+)";
+constexpr std::string_view MENU_COLOURS = R"(
+................................................................................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+..................FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF...................
+................................................................................
+................................................................................
+)";
 
 TEST_F(Menu, BannerCellForCell)
 {
     script_keys("q");
     main_menu();
     const Screen& shown = presented_screens().at(0);
-    for (int line = 1; line <= 22; ++line)
-        EXPECT_EQ(screen_text(shown, line + 1, 19, 61), padded(BANNER[line - 1], 43)) << line;
-    for (int line = 1; line <= 25; ++line)
-        for (int column = 1; column <= 80; ++column) {
-            bool in_panel = column >= 19 && column <= 61 && line >= 2 && line <= 23;
-            const Cell& cell = shown.cells[line - 1][column - 1];
-            EXPECT_EQ(cell.attr, in_panel ? COLOR_FORM : COLOR_BLANK) << column << "," << line;
-            if (!in_panel) {
-                EXPECT_EQ(cell.code, ' ');
-            }
-        }
+    EXPECT_TRUE(screen_is(shown, MENU_TEXT, MENU_COLOURS));
     EXPECT_EQ(shown.cursor_column, 18 + 36);
     EXPECT_EQ(shown.cursor_line, 1 + 18);
 }
@@ -85,11 +108,8 @@ TEST_F(Menu, QuitLeavesWhiteOnBlack)
         main_menu();
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_EQ(record_count, 1);
-        for (int line = 1; line <= 25; ++line) {
-            EXPECT_EQ(screen_text(line), std::string(80, ' '));
-            EXPECT_EQ(attr_at(1, line), COLOR_EXIT);
-            EXPECT_EQ(attr_at(80, line), COLOR_EXIT);
-        }
+        EXPECT_TRUE(screen_is(console_screen(), std::vector<std::string>(25),
+                              std::vector<std::string>(25, std::string(80, 'X'))));
         EXPECT_EQ(console_screen().cursor_column, 1);
         EXPECT_EQ(console_screen().cursor_line, 1);
     }
@@ -103,8 +123,7 @@ TEST_F(Menu, OtherKeysRedrawTheSameMenu)
     const auto& screens = presented_screens();
     ASSERT_EQ(screens.size(), 8u);
     for (const Screen& shown : screens) {
-        for (int line = 1; line <= 25; ++line)
-            EXPECT_EQ(screen_text(shown, line), screen_text(screens[0], line));
+        EXPECT_TRUE(screen_is(shown, text_lines(screens[0]), colour_lines(screens[0])));
         EXPECT_EQ(shown.cursor_column, 54);
     }
     EXPECT_EQ(record_count, 1);

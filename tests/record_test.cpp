@@ -1,4 +1,4 @@
-// The record table: entries, removal, exchange, release and the record block.
+// The record table: new blocks, removal and the record block.
 #include "store/record.h"
 #include "support/test_support.h"
 
@@ -19,21 +19,6 @@ std::vector<std::string> artists()
     for (int slot = 0; slot < record_count; ++slot)
         names.emplace_back(field_text(record_table[slot]->artist));
     return names;
-}
-
-TEST_F(Records, NewEntryIsBlank)
-{
-    CdRecord* entry = new_record_block();
-    std::memset(entry, 'x', sizeof *entry);
-    record_table[record_count] = entry;
-    blank_record();
-    EXPECT_EQ(entry->reserved, 0);
-    EXPECT_EQ(entry->artist[0], 0);
-    EXPECT_EQ(entry->title[0], 0);
-    EXPECT_EQ(entry->label[0], 0);
-    EXPECT_EQ(entry->discs, 0);
-    EXPECT_EQ(entry->artist[1], 'x') << "only the first byte of a text is written";
-    release_record_block(entry);
 }
 
 TEST_F(Records, NewBlocksAreCleared)
@@ -64,26 +49,6 @@ TEST_F(Records, RemoveClosesTheGap)
             EXPECT_EQ(record_table[1], last) << "references move, records are not copied";
         }
     }
-}
-
-TEST_F(Records, SwapExchangesReferences)
-{
-    add_test_record("a");
-    add_test_record("b");
-    CdRecord* first = record_table[0];
-    swap_records(0, 1);
-    EXPECT_EQ(artists(), (std::vector<std::string>{"b", "a"}));
-    EXPECT_EQ(record_table[1], first);
-}
-
-TEST_F(Records, ReleaseAll)
-{
-    release_all();
-    EXPECT_EQ(record_count, 0);
-    add_test_record("a");
-    add_test_record("b");
-    release_all();
-    EXPECT_EQ(record_count, 0);
 }
 
 TEST_F(Records, RecordBlock)

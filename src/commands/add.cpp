@@ -14,6 +14,25 @@ constexpr std::string_view ENTRY_FORM =
     " Enter Label   [                     ]\n"
     " No. of Discs  [    ]";
 
+// Each text takes its field less the zero byte that ends it; the number of
+// discs is typed in four digits, though the field holds up to 65535.
+constexpr int ARTIST_WIDTH = sizeof(CdRecord::artist) - 1;
+constexpr int TITLE_WIDTH = sizeof(CdRecord::title) - 1;
+constexpr int LABEL_WIDTH = sizeof(CdRecord::label) - 1;
+constexpr int DISCS_WIDTH = 4;
+
+// The width between the brackets on the form's line of this caption.
+constexpr int bracket_width(std::string_view caption)
+{
+    std::size_t open = ENTRY_FORM.find('[', ENTRY_FORM.find(caption));
+    return static_cast<int>(ENTRY_FORM.find(']', open) - open - 1);
+}
+
+static_assert(bracket_width("Enter Artist") == ARTIST_WIDTH);
+static_assert(bracket_width("Enter Title") == TITLE_WIDTH);
+static_assert(bracket_width("Enter Label") == LABEL_WIDTH);
+static_assert(bracket_width("No. of Discs") == DISCS_WIDTH);
+
 constexpr const char* SAVE_OR_ABORT =
     "\n (S)ave as new record\n (A)bort this entry\n\n   Command (S,A): ";
 
@@ -57,16 +76,16 @@ bool fill_entry(CdRecord& entry)
     open_panel(7, 9, 74, 17, COLOR_FORM);
     put_text(ENTRY_FORM, static_cast<std::uint16_t>(record_count + 1));
     move_cursor(17, 5);
-    read_field(entry.artist, 50);
+    read_field(entry.artist, ARTIST_WIDTH);
     if (field_text(entry.artist) == "QUIT")
         return false;
     move_cursor(17, 6);
-    read_field(entry.title, 50);
+    read_field(entry.title, TITLE_WIDTH);
     move_cursor(17, 7);
-    read_field(entry.label, 21);
-    char discs[5];
+    read_field(entry.label, LABEL_WIDTH);
+    char discs[DISCS_WIDTH + 1];
     move_cursor(17, 8);
-    read_field(discs, 4);
+    read_field(discs, DISCS_WIDTH);
     entry.discs = parse_number(discs);
     return true;
 }

@@ -17,14 +17,6 @@ void delete_record();
 // to the first other character, taken modulo 65536. No digits give 0.
 std::uint16_t parse_number(std::string_view text);
 
-// Where Find and Sort pay no regard to case, only a to z are folded, and to
-// capitals: accented letters and every byte of 128 or more stay themselves.
-inline unsigned char upper_case_of(char c)
-{
-    auto code = static_cast<unsigned char>(c);
-    return code >= 'a' && code <= 'z' ? static_cast<unsigned char>(code - 32) : code;
-}
-
 // Letters a to z and A to Z count as the same; every other byte only
 // matches itself.
 bool contains_nocase(std::string_view field, std::string_view search);

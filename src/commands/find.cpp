@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "store/record.h"
+#include "text/case_fold.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "console/console.h"
 
 #include "console/terminal.h"
+#include "text/case_fold.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,11 +81,6 @@ void put_number(std::uint16_t value, int columns)
     for (int pad = columns - length; pad > 0; --pad)
         put_char(' ');
     put_chars(std::string_view(digits, static_cast<std::size_t>(length)));
-}
-
-unsigned char lower_case_of(unsigned char code)
-{
-    return code >= 'A' && code <= 'Z' ? static_cast<unsigned char>(code + 32) : code;
 }
 
 // A character typed echoes as its symbol and a key as its code acts, by the

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "text/cp437.h"
+#include "text/printable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +47,9 @@ constexpr int HANGUP_STATUS = 128 + SIGHUP;
 constexpr int INPUT_GONE_STATUS = 1;
 
 bool running = false;
-const Screen* shown = nullptr; // the screen last handed over, for a redraw
+// The console's screen as last handed over, drawn again after a resize;
+// presented (below) is the copy of what the window holds.
+const Screen* screen_handed_over = nullptr;
 Clock::time_point last_shown;
 // After a wait for a key the interval to the next frame starts afresh, so
 // the first piece of output after the key is not shown on its own.
@@ -173,14 +176,9 @@ void end_if_asked()
     throw console_closed{1};
 }
 
-// Names from the environment are shown in a refusal, but never as control codes.
-std::string printable(const char* text)
-{
-    std::string shown_text;
-    for (const char* c = text; *c && shown_text.size() < 64; ++c)
-        shown_text += *c >= ' ' && *c < 0x7F ? *c : '?';
-    return shown_text;
-}
+// Names from the environment are shown in a refusal, but never as control
+// codes, and never so long that the reason for the refusal scrolls away.
+constexpr std::size_t REFUSED_NAME_MOST = 64;
 
 bool locale_is_utf8()
 {
@@ -202,7 +200,8 @@ void choose_utf8_locale()
     if ((ctype == "C" || ctype == "POSIX") && std::setlocale(LC_CTYPE, "C.UTF-8") &&
         locale_is_utf8())
         return;
-    refuse("needs a UTF-8 locale; the character set here is " + printable(nl_langinfo(CODESET)));
+    refuse("needs a UTF-8 locale; the character set here is " +
+           printable_ascii(nl_langinfo(CODESET), REFUSED_NAME_MOST));
 }
 
 // The settings ncurses keeps for the screen to come, which newterm takes
@@ -221,12 +220,14 @@ void start_ncurses()
     screen_to_come = new_prescr();
     SCREEN* terminal = newterm(nullptr, stdout, stdin);
     if (!terminal)
-        refuse("the terminal type \"" + printable(type) + "\" is not known");
+        refuse("the terminal type \"" + printable_ascii(type, REFUSED_NAME_MOST) +
+               "\" is not known");
     const char* cursor_move = tigetstr("cup");
     if (!cursor_move || cursor_move == reinterpret_cast<char*>(-1)) {
         reset_shell_mode(); // newterm has already put the terminal's modes to its own
         delscreen(terminal);
-        refuse("the terminal type \"" + printable(type) + "\" cannot move its cursor");
+        refuse("the terminal type \"" + printable_ascii(type, REFUSED_NAME_MOST) +
+               "\" cannot move its cursor");
     }
 }
 
@@ -477,7 +478,7 @@ void show(const Screen& screen)
 {
     if (resize_pending)
         follow_resize();
-    shown = &screen;
+    screen_handed_over = &screen;
     if (terminal_too_small())
         draw_notice();
     else
@@ -532,8 +533,8 @@ int next_code(bool in_sequence)
             return code;
         // Keys typed before the new size is drawn count at the old size:
         // typed while the notice still stood, they are discarded.
-        if (resize_pending && shown)
-            show(*shown);
+        if (resize_pending && screen_handed_over)
+            show(*screen_handed_over);
         else if (resize_pending)
             follow_resize();
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)

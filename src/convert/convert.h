@@ -3,7 +3,9 @@
 #pragma once
 
 #include "store/record.h"
+#include "text/case_fold.h"
 #include "text/cp437.h"
+#include "text/printable.h"
 
 #include <cstdint>
 #include <span>
@@ -33,13 +35,6 @@ struct Report {
     // limit keeps the first ones found, which are not always the first lines.
     std::vector<std::string> errors_by_line() const;
 };
-
-// A name or text for the terminal: control codes, and bytes that are no
-// UTF-8, become '?'.
-std::string printable(std::string_view text);
-
-// A name with its ASCII capitals made small (a CSV header's, an extension).
-std::string lower_case(std::string_view name);
 
 // One album as a CSV, JSON or Discogs file has it, before it becomes a record.
 struct Entry {

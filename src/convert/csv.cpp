@@ -134,15 +134,6 @@ bool parse_count(std::string_view text, std::uint16_t& number)
     return true;
 }
 
-std::string lower_case(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 namespace {
 
 // The column of each name the header holds, names in any case, and the

@@ -57,7 +57,7 @@ std::string parse_fault(const json::exception& fault)
     std::size_t prefix = what.find(": ");
     if (prefix == std::string_view::npos)
         prefix = what.find("] ");
-    return printable(prefix == std::string_view::npos ? what : what.substr(prefix + 2));
+    return printable_utf8(prefix == std::string_view::npos ? what : what.substr(prefix + 2));
 }
 
 } // namespace

@@ -52,13 +52,13 @@ struct Options {
 [[noreturn]] void usage_error(const std::string& what)
 {
     std::fprintf(stderr, "quilo-convert: %s\n%sTry 'quilo-convert --help' for more.\n",
-                 printable(what).c_str(), USAGE);
+                 printable_utf8(what).c_str(), USAGE);
     std::exit(2);
 }
 
 [[noreturn]] void fail(const std::string& name, const std::string& what)
 {
-    std::fprintf(stderr, "quilo-convert: %s: %s\n", printable(name).c_str(), what.c_str());
+    std::fprintf(stderr, "quilo-convert: %s: %s\n", printable_utf8(name).c_str(), what.c_str());
     std::exit(1);
 }
 
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     std::string target = options.output == "-" ? options.output : output_target(options);
 
     Report report;
-    report.input = printable(options.input == "-" ? "standard input" : options.input);
+    report.input = printable_utf8(options.input == "-" ? "standard input" : options.input);
     std::vector<CdRecord> records = read_input(options, from, to, report);
     if (!report.errors.empty()) {
         for (const std::string& error : report.errors_by_line())

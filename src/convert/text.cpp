@@ -74,22 +74,6 @@ bool decode_utf8(std::string_view text, std::u32string& characters)
     return true;
 }
 
-std::string printable(std::string_view text)
-{
-    std::u32string characters;
-    std::string shown;
-    if (!decode_utf8(text, characters)) {
-        for (unsigned char byte : text)
-            shown += byte < 0x20 || byte >= 0x7F ? '?' : static_cast<char>(byte);
-        return shown;
-    }
-    for (char32_t c : characters) {
-        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        append_utf8(shown, control ? U'?' : c);
-    }
-    return shown;
-}
-
 namespace {
 
 std::string character_name(char32_t character)

@@ -4,6 +4,8 @@
 // is written in place, with a copy of its old bytes kept until it is done.
 #include "files/file_replacement.h"
 
+#include "files/read_every_byte.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -104,15 +106,11 @@ bool copy_bytes(int from, int to)
 {
     char buffer[65536];
     for (;;) {
-        ssize_t n = read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        ssize_t n = read_every_byte(from, buffer, sizeof buffer);
+        if (n < 0 || !write_every_byte(to, {buffer, static_cast<std::size_t>(n)}))
             return false;
-        if (n == 0)
+        if (static_cast<std::size_t>(n) < sizeof buffer)
             return true;
-        if (!write_every_byte(to, {buffer, static_cast<std::size_t>(n)}))
-            return false;
     }
 }
 

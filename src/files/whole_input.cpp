@@ -1,6 +1,8 @@
 // Reading the input whole, from a file or standard input.
 #include "files/whole_input.h"
 
+#include "files/read_every_byte.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -14,9 +16,7 @@ std::optional<std::string> read_whole_input(const std::string& name)
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = read_every_byte(fd, buffer, sizeof buffer);
         if (n < 0) {
             int fault = errno;
             if (fd != STDIN_FILENO)
@@ -24,9 +24,9 @@ std::optional<std::string> read_whole_input(const std::string& name)
             errno = fault;
             return std::nullopt;
         }
-        if (n == 0)
-            break;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer)
+            break;
     }
     if (fd != STDIN_FILENO)
         close(fd);

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-char library_file_name[64];
+char library_file_name[LIBRARY_FILE_NAME_ROOM];
 
 std::span<const std::string_view> library_records()
 {

@@ -13,8 +13,12 @@ constexpr const char* LIBRARY_FILE_NAME = "QUILO200.DAT";
 constexpr const char* RESCUE_FILE_NAME = "QUILO200.SAV";
 constexpr int LAST_RESCUE_NUMBER = 9;
 
-// The name Read and Write use, set once at start-up.
-extern char library_file_name[64];
+// The name Read and Write use, set once at start-up. Its buffer keeps the
+// 64 bytes the name has always had; only LIBRARY_FILE_NAME is ever put in
+// it, which fits with its zero byte.
+constexpr std::size_t LIBRARY_FILE_NAME_ROOM = 64;
+static_assert(std::string_view(LIBRARY_FILE_NAME).size() < LIBRARY_FILE_NAME_ROOM);
+extern char library_file_name[LIBRARY_FILE_NAME_ROOM];
 void set_library_file_name();
 
 // The library as Write puts it on disk: the bytes of every record, a piece

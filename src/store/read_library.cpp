@@ -1,4 +1,5 @@
 // Read: the library file read whole before the library in memory is replaced.
+#include "files/read_every_byte.h"
 #include "store/library_dialogs.h"
 #include "store/library_file.h"
 #include "store/out_of_memory.h"
@@ -43,19 +44,7 @@ int open_to_read(const char* name)
 // could not be read.
 long read_block(int fd, CdRecord* block)
 {
-    auto* bytes = reinterpret_cast<char*>(block);
-    std::size_t got = 0;
-    while (got < RECORD_SIZE) {
-        ssize_t n = read(fd, bytes + got, RECORD_SIZE - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(got);
+    return read_every_byte(fd, reinterpret_cast<char*>(block), RECORD_SIZE);
 }
 
 // The number of whole records read into `incoming` (at most MAX_RECORDS), or

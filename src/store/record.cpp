@@ -38,14 +38,6 @@ void remove_record(std::uint16_t index)
     library_changed = true;
 }
 
-void swap_records(std::uint16_t a, std::uint16_t b)
-{
-    CdRecord* held = record_table[a];
-    record_table[a] = record_table[b];
-    record_table[b] = held;
-    library_changed = true;
-}
-
 void release_all()
 {
     for (std::uint16_t slot = 0; slot < record_count; ++slot)

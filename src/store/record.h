@@ -51,6 +51,5 @@ void release_record_block(CdRecord* block);
 
 void blank_record();
 void remove_record(std::uint16_t index);
-void swap_records(std::uint16_t a, std::uint16_t b);
 void release_all();
 void show_record(std::uint16_t index);

@@ -159,6 +159,9 @@ class Quilo:
         self._socket_path = self._format("socket_path")  # tmux leaves it behind
 
     def _tmux(self, *args, env=None, check=True):
+        # tmux keeps its sockets in a folder of TMUX_TMPDIR (/tmp unless
+        # set), made on first use and never removed: here, in the run's own.
+        env = dict(env or os.environ, TMUX_TMPDIR=RUN_DIRECTORY)
         run = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
                              env=env, capture_output=True, text=True)
         if check and run.returncode != 0:

@@ -3,12 +3,14 @@
 #include "commands/commands.h"
 #include "fault/failing_new.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -120,24 +122,71 @@ TEST_F(Allocation, ReadThatReplacesTheLibraryReleasesTheOldOne)
     EXPECT_EQ(library_bytes(), patterned_records(2, 1));
 }
 
-// Kept by the out-of-memory stop's process as it ends, for the test to read.
+// Kept by the out-of-memory stop's process as it ends, for the test to read:
+// the screen as it stood, then whether the terminal was still held.
 void keep_the_screen()
 {
-    std::FILE* out = std::fopen("screen.txt", "w");
-    const Screen& screen = console_screen();
-    for (int line = 1; line <= 25; ++line) {
-        for (int column = 1; column <= 80; ++column)
-            std::fputc(screen.cells[line - 1][column - 1].code, out);
-        std::fputc('\n', out);
-    }
-    for (int line = 1; line <= 25; ++line) {
-        for (int column = 1; column <= 80; ++column)
-            std::fprintf(out, "%02x", screen.cells[line - 1][column - 1].attr);
-        std::fputc('\n', out);
-    }
-    std::fprintf(out, "%d %d %d\n", screen.cursor_column, screen.cursor_line, terminal_running());
+    std::FILE* out = std::fopen("screen.bin", "wb");
+    std::fwrite(&console_screen(), sizeof(Screen), 1, out);
+    std::fputc(terminal_running(), out);
     std::fclose(out);
 }
+
+// The out-of-memory message in its panel on a black screen.
+constexpr std::string_view OUT_OF_MEMORY_TEXT = R"(
+
+
+
+
+                 ERROR: Your computer does not contain enough
+                      free memory to load the Velmora file.  To
+                 load the file, you        will have to remove
+                some TSR programs        and try again or add m
+                ore memory (up        to 640k).
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)";
+constexpr std::string_view OUT_OF_MEMORY_COLOURS = R"(
+................................................................................
+................................................................................
+................................................................................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD.................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)";
 
 // Reads the library file with the blocks running out, in a process of its
 // own that must end with status 1.
@@ -175,36 +224,16 @@ TEST_F(Allocation, OutOfMemoryStop)
         add_raw_records(patterned_records(c.library_records, 7));
         read_until_memory_runs_out(c.blocks, c.library_records ? "y" : "");
 
-        // The message stands in its panel on a black screen...
-        std::string kept = file_bytes("screen.txt");
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos;
-             at = end + 1)
-            lines.push_back(kept.substr(at, end - at));
-        ASSERT_EQ(lines.size(), 51u);
-        const char* const panel[] = {
-            "",
-            " ERROR: Your computer does not contain enough  ",
-            "      free memory to load the Velmora file.  To",
-            " load the file, you        will have to remove ",
-            "some TSR programs        and try again or add m",
-            "ore memory (up        to 640k).",
-            "",
-            "",
-        };
-        for (int line = 1; line <= 25; ++line) {
-            bool panel_line = line >= 4 && line <= 11;
-            std::string expected(80, ' ');
-            if (panel_line)
-                expected.replace(16, 47, padded(panel[line - 4], 47));
-            EXPECT_EQ(lines[std::size_t(line - 1)], expected) << line;
-            std::string attrs;
-            for (int column = 1; column <= 80; ++column)
-                attrs += panel_line && column >= 17 && column <= 63 ? "70" : "00";
-            EXPECT_EQ(lines[std::size_t(25 + line - 1)], attrs) << line;
-        }
-        // ...the cursor where the message ended, and the terminal given back.
-        EXPECT_EQ(lines[50], "48 9 0");
+        // The message stands in its panel on a black screen, the cursor where
+        // it ended, and the terminal was given back.
+        std::string kept = file_bytes("screen.bin");
+        ASSERT_EQ(kept.size(), sizeof(Screen) + 1);
+        Screen screen;
+        std::memcpy(&screen, kept.data(), sizeof screen);
+        EXPECT_TRUE(screen_is(screen, OUT_OF_MEMORY_TEXT, OUT_OF_MEMORY_COLOURS));
+        EXPECT_EQ(screen.cursor_column, 48);
+        EXPECT_EQ(screen.cursor_line, 9);
+        EXPECT_EQ(kept.back(), 0) << "the terminal is given back";
 
         // On the shell, the message in plain lines.
         EXPECT_EQ(file_bytes("stderr.txt"),
