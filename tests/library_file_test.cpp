@@ -153,6 +153,109 @@ TEST_F(LibraryFile, EachDialogOverTheMenu)
     }
 }
 
+// Another QUILO or quilo-convert wrote the library file since this run
+// read or wrote it: W warns before it asks. A file this run never read or
+// wrote, or one that stayed as it was, gets the usual question.
+TEST_F(LibraryFile, WriteWarnsOfAFileChangedOnDisk)
+{
+    const DialogLook warning{"the file changed on disk",
+                             20,
+                             11,
+                             60,
+                             15,
+                             {"", " WARNING:  The file on disk has changed",
+                              " since it was last read or written.", "",
+                              " Overwrite file on disk (y/n)? "},
+                             32,
+                             5};
+    const DialogLook question{
+        "overwrite the file", 24, 12, 56, 14, {"", " Overwrite file on disk (y/n)? ", ""}, 32, 2};
+    auto replaced_by_rename = [] {
+        write_file("OTHER.DAT", patterned_records(3, 8));
+        fs::rename("OTHER.DAT", LIBRARY_FILE_NAME);
+    };
+    const struct {
+        const char* name;
+        const char* first; // "r" to read the file first, "w" to write it, "" for neither
+        void (*meanwhile)();
+        const DialogLook* asked; // nullptr: no question, the file is made
+        // clang-format off
+    } cases[] = {
+        {"read, then written over in place", "r", [] { write_file(LIBRARY_FILE_NAME, patterned_records(3, 9)); }, &warning},
+        {"read, then the same size in place", "r",
+         [] { std::string same = patterned_records(3, 8); same[5] ^= 1; write_file(LIBRARY_FILE_NAME, same); }, &warning},
+        {"read, then replaced by a rename", "r", replaced_by_rename, &warning},
+        {"written, then replaced by a rename", "w", replaced_by_rename, &warning},
+        {"read, and left as it was", "r", [] {}, &question},
+        {"written, and left as it was", "w", [] {}, &question},
+        {"never read nor written", "", [] { write_file(LIBRARY_FILE_NAME, patterned_records(3, 9)); }, &question},
+        {"read, then removed", "r", [] { fs::remove(LIBRARY_FILE_NAME); }, nullptr},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        for (const char* answer : {"n", "y"}) {
+            SCOPED_TRACE(std::string(c.name) + ", answered " + answer);
+            reset_program();
+            write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+            if (c.first == std::string("r"))
+                read_library();
+            add_raw_records(patterned_records(1, 4));
+            if (c.first == std::string("w")) {
+                script_keys("y");
+                write_library();
+            }
+            usleep(10000); // a later modification time, where the file keeps its inode
+            c.meanwhile();
+            const std::string on_disk =
+                fs::exists(LIBRARY_FILE_NAME) ? file_bytes(LIBRARY_FILE_NAME) : "";
+            add_raw_records(patterned_records(1, 5));
+            library_changed = true;
+            const std::string in_memory = library_bytes();
+
+            reset_terminal();
+            script_keys(std::string("w") + (c.asked ? answer : "") + "q");
+            main_menu();
+            EXPECT_EQ(keys_left(), 0u);
+            if (c.asked) {
+                ASSERT_EQ(presented_screens().size(), 3u);
+                expect_dialog(presented_screens()[1], presented_screens()[0], 'w', *c.asked);
+            } else {
+                ASSERT_EQ(presented_screens().size(), 2u); // the menu, and the menu again
+            }
+            const bool written = !c.asked || answer == std::string("y");
+            EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), written ? in_memory : on_disk);
+            EXPECT_EQ(library_changed, !written);
+        }
+}
+
+// What this run wrote is the file it knows: a second W asks as usual, and
+// so does a W after another program wrote it and this run read it again.
+TEST_F(LibraryFile, WriteKnowsTheFileItLastReadOrWrote)
+{
+    add_raw_records(patterned_records(2, 1));
+    write_library();
+    auto asked_warning = [] {
+        reset_terminal();
+        script_keys("y");
+        write_library();
+        return screen_text(presented_screens().back(), 12, 20, 60).find("WARNING:") !=
+               std::string::npos;
+    };
+    EXPECT_FALSE(asked_warning());
+    EXPECT_FALSE(asked_warning());
+    usleep(10000);
+    write_file(LIBRARY_FILE_NAME, patterned_records(5, 2)); // another program's
+    EXPECT_TRUE(asked_warning());
+    EXPECT_FALSE(asked_warning()); // that W wrote it: it is known again
+    usleep(10000);
+    write_file(LIBRARY_FILE_NAME, patterned_records(5, 2));
+    reset_terminal();
+    script_keys("y");
+    read_library();
+    EXPECT_EQ(record_count, 5);
+    EXPECT_FALSE(asked_warning());
+}
+
 TEST_F(LibraryFile, CannotWriteDialog)
 {
     // A link into a directory that does not exist: no file to ask about, and
@@ -468,21 +571,77 @@ TEST_F(LibraryFile, WriteKeepsTheOldFilesPermissions)
     EXPECT_EQ(written.st_mode & 07777, 0640u);
 }
 
-// A kill between the new file's two names leaves it under the second; the
-// next Write takes that name again and leaves nothing beside the library.
-TEST_F(LibraryFile, WriteTakesAgainTheNameAKillLeft)
+// Names beside the library file that look like the new file's second name
+// (a kill between its two names leaves the new file there, whole) or that
+// someone made to stand in the Write's way. The next Write removes only the
+// user's own whole file of that pattern; nothing else blocks it or is lost.
+TEST_F(LibraryFile, WriteAmongPlantedSecondNames)
 {
-    int nameless = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (nameless < 0)
-        GTEST_SKIP() << "no nameless files here: the new file has a temporary name instead";
-    close(nameless);
-    write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
-    write_file(std::string(LIBRARY_FILE_NAME) + ".new", patterned_records(3, 1));
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* name;
+        bool needs_root;
+        const char* planted;
+        void (*plant)(const char* name);
+        bool stays;
+        // clang-format off
+    } cases[] = {
+        {"a whole file a kill left", false, "QUILO200.DAT.Ab3dE9",
+         [](const char* name) { write_file(name, patterned_records(3, 1)); }, false},
+        {"the old fixed name, as a file", false, "QUILO200.DAT.new",
+         [](const char* name) { write_file(name, "mine"); }, true},
+        {"the old fixed name, as a folder", false, "QUILO200.DAT.new",
+         [](const char* name) { fs::create_directory(name); }, true},
+        {"the old fixed name, as a link", false, "QUILO200.DAT.new",
+         [](const char* name) { fs::create_symlink("elsewhere", name); }, true},
+        {"a folder of the pattern", false, "QUILO200.DAT.abcdef",
+         [](const char* name) { fs::create_directory(name); }, true},
+        {"a link of the pattern", false, "QUILO200.DAT.abcdef",
+         [](const char* name) { fs::create_symlink("QUILO200.DAT", name); }, true},
+        {"a file of the pattern with a second name", false, "QUILO200.DAT.Zz0099",
+         [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
+         true},
+        {"seven letters, no leftover", false, "QUILO200.DAT.backups",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"another user's file of the pattern", true, "QUILO200.DAT.Xy12zz",
+         [](const char* name) { write_file(name, "theirs"); ASSERT_EQ(lchown(name, 65534, 65534), 0); },
+         true},
+    };
+    // clang-format on
     add_raw_records(patterned_records(4));
-    script_keys("y");
-    write_library();
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
-    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            std::cout << "skipped, as it needs root to make another user's file: " << c.name
+                      << "\n";
+            continue;
+        }
+        for (const std::string& name : directory_listing())
+            fs::remove_all(name);
+        write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
+        c.plant(c.planted);
+        std::vector<std::string> before = directory_listing();
+        const auto planted_type = fs::symlink_status(c.planted).type();
+        struct stat old;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &old), 0);
+
+        reset_terminal();
+        script_keys("y");
+        write_library();
+        EXPECT_EQ(presented_screens().size(), 1u); // the question, and no dialog after it
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
+        struct stat written;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
+        EXPECT_NE(written.st_ino, old.st_ino); // by rename: one link, a directory open to us
+        EXPECT_EQ(written.st_nlink, 1u);
+        std::vector<std::string> expected = before;
+        if (!c.stays)
+            expected.erase(std::find(expected.begin(), expected.end(), c.planted));
+        EXPECT_EQ(directory_listing(), expected);
+        if (c.stays) {
+            EXPECT_EQ(fs::symlink_status(c.planted).type(), planted_type);
+        }
+    }
 }
 
 void on_file_size_signal(int) {}

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 char library_file_name[64];
+LibraryFileSeen library_file_seen;
 
 std::span<const std::string_view> library_records()
 {
@@ -37,6 +38,27 @@ bool library_file_exists()
     return true;
 }
 
+// The library file is there, and it is not the file this run last read or
+// wrote.
+bool library_file_changed()
+{
+    FileIdentity now;
+    return library_file_seen.known && identity_of(library_file_name, now) &&
+           now != library_file_seen.identity;
+}
+
+// The library written while no other program that takes the folder's lock
+// reads or writes it, and the file it made remembered. The lock is let go
+// before any dialog waits for a key.
+Replacement write_under_lock(const std::string& target)
+{
+    FolderLock lock(target, LIBRARY_LOCK_PATIENCE);
+    Replacement outcome = replace_with(target, library_records());
+    if (outcome == Replacement::written)
+        library_file_seen.known = identity_of(target, library_file_seen.identity);
+    return outcome;
+}
+
 } // namespace
 
 void set_library_file_name()
@@ -50,12 +72,16 @@ void write_library()
         show_message(NOTHING_TO_WRITE);
         return;
     }
-    if (library_file_exists() && !ask(OVERWRITE_THE_FILE))
+    if (library_file_exists() &&
+        !ask(library_file_changed() ? FILE_CHANGED_ON_DISK : OVERWRITE_THE_FILE))
         return;
     std::string target = library_file_name;
-    Replacement outcome =
-        follow_links(target) ? replace_with(target, library_records()) : Replacement::not_opened;
-    switch (outcome) {
+    FileFault not_followed;
+    if (!follow_links(target, not_followed)) {
+        show_message(CANNOT_WRITE);
+        return;
+    }
+    switch (write_under_lock(target).outcome) {
     case Replacement::written: library_changed = false; break;
     case Replacement::not_opened: show_message(CANNOT_WRITE); break;
     case Replacement::not_written: show_message(WRITE_FAILED); break;

@@ -139,9 +139,16 @@ struct Child {
     std::string output;
 };
 
+// This test program's path, read before any test enters a mount namespace
+// of its own: in a chroot, /proc/self/exe read after that names the
+// program by the host's path, which the chroot does not have. A child that
+// runs this program again without strace between execs "/proc/self/exe"
+// itself.
+const fs::path THIS_PROGRAM = fs::read_symlink("/proc/self/exe");
+
 fs::path this_program()
 {
-    return fs::read_symlink("/proc/self/exe");
+    return THIS_PROGRAM;
 }
 
 // Runs a command in `cwd`, with its standard output and error collected.
@@ -219,39 +226,59 @@ struct Injection {
     int instance, nth; // its file among those matching, and which call on it
     const char* error;
     const char* dialog; // nullptr: the Write gets round the fault
+    const char* inode;  // "kept": the file is the one it was; "new": a rename put another there
+    int calls = 1;      // how many calls in a row fail, from the one found
 };
 
 // The new file of a Write: nameless (O_TMPFILE), or under a temporary name
 // where the file system cannot make nameless files.
 const char* const NEW_FILE = R"((#[0-9]+>\(deleted\)|QUILO200\.DAT\.[A-Za-z0-9]{6}))";
-// The name a nameless file has for a moment before it is renamed.
-const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.new)";
+// The second name a nameless file has for a moment before it is renamed:
+// the library file's name, a dot and six random letters.
+const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.[A-Za-z0-9]{6}")";
 // The library file itself, as the Write in place writes it.
 const char* const IN_PLACE = R"(QUILO200\.DAT>)";
 const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
+const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 
 // The Write under test is the scenario's second, so its new file is the
 // second one the trace names. Where the new file cannot take what the old
-// one was, or the directory takes none, the Write goes in place instead.
+// one was, or the directory refuses a new file, the Write goes in place
+// instead; a new file that cannot be made for any other cause fails it.
+// In place, the copy of the old bytes is the second new file the trace
+// names, and the library file is closed a third time in that Write (after
+// the look whether it is there, and after the copy was read from it).
 // clang-format off
 const Injection INJECTIONS[] = {
-    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED},
-    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED},
+    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED, "kept"},
+    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED, "kept"},
+    {"no room for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "ENOSPC", CANNOT_WRITE, "kept"},
+    {"over quota for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EDQUOT", CANNOT_WRITE, "kept"},
+    {"an I/O error making the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EIO", CANNOT_WRITE, "kept"},
+    {"no file descriptor left for the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EMFILE", CANNOT_WRITE, "kept"},
     {"the permissions cannot be set: in place", "--write-scenario", "fchmod", NEW_FILE, 2, 1, "EPERM",
-     nullptr},
+     nullptr, "kept"},
     {"the directory takes no new file: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EACCES", nullptr},
+     "EACCES", nullptr, "kept"},
+    {"a read-only directory: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
+     "EROFS", nullptr, "kept"},
     {"no nameless files here: a temporary name", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EOPNOTSUPP", nullptr},
+     "EOPNOTSUPP", nullptr, "new"},
     {"in place, disk full at the 6th record", "--in-place-scenario", "write", IN_PLACE, 1, 6, "ENOSPC",
-     WRITE_FAILED},
+     WRITE_FAILED, "kept"},
     {"in place, the flush to disk fails", "--in-place-scenario", "fsync", IN_PLACE, 1, 1, "EIO",
-     WRITE_FAILED},
+     WRITE_FAILED, "kept"},
+    {"in place, no room for the copy beside it nor in /tmp", "--in-place-scenario", "write", NEW_FILE,
+     2, 1, "ENOSPC", WRITE_FAILED, "kept", 2},
+    {"in place, no room for the copy beside it: one in /tmp", "--in-place-scenario", "write", NEW_FILE,
+     2, 1, "ENOSPC", nullptr, "kept"},
+    {"in place, the close fails after the flush: written", "--in-place-scenario", "close", IN_PLACE, 1,
+     3, "EIO", nullptr, "kept"},
     {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
-     "ERROR: Can't open the file to read."},
+     "ERROR: Can't open the file to read.", nullptr},
 };
 // clang-format on
 
@@ -281,8 +308,11 @@ TEST_F(DiskFault, InjectedFaults)
 
         // ...and the same run again has that call fail.
         const std::string fault_log = (faulted.string() + ".log");
+        const std::string calls =
+            injection.calls == 1 ? "" : ".." + std::to_string(call + injection.calls - 1);
         const std::string inject = "inject=" + std::string(injection.syscall) +
-                                   ":error=" + injection.error + ":when=" + std::to_string(call);
+                                   ":error=" + injection.error + ":when=" + std::to_string(call) +
+                                   calls;
         run = run_child(faulted,
                         {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject, this_program(),
                          injection.scenario, injection.dialog ? "fault" : "got-round"});
@@ -296,7 +326,38 @@ TEST_F(DiskFault, InjectedFaults)
         EXPECT_EQ(run.status, 0) << run.output;
         const std::string dialog = injection.dialog ? injection.dialog : "";
         EXPECT_NE(run.output.find("dialog: " + dialog + "\n"), std::string::npos) << run.output;
+        if (injection.inode) {
+            EXPECT_NE(run.output.find("inode: " + std::string(injection.inode) + "\n"),
+                      std::string::npos)
+                << run.output;
+        }
     }
+}
+
+// The rename is on the disk only once the directory is: a flush of the
+// directory follows the rename before the Write returns.
+TEST_F(DiskFault, DirectoryFlushedAfterTheRename)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string log = (directory.path() / "flush.log").string();
+    fs::create_directory("flush");
+    Child run = run_child("flush", {"strace", "-o", log, "-y", "-e", "trace=rename,renameat,fsync",
+                                    this_program(), "--write-scenario", "got-round"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string trace = file_bytes(log);
+    const std::string folder = fs::canonical("flush").string();
+    // The Write under test renames its new file over the old one, then
+    // flushes the directory it is in.
+    std::smatch rename;
+    ASSERT_TRUE(std::regex_search(
+        trace, rename,
+        std::regex(R"(rename\("QUILO200\.DAT\.[A-Za-z0-9]{6}", "QUILO200\.DAT"\) = 0\n)")))
+        << trace;
+    const std::string after = rename.suffix().str();
+    EXPECT_TRUE(std::regex_search(after, std::regex("^fsync\\([0-9]+<" + folder + ">\\) +=")))
+        << "the first fsync after the rename is not the directory's:\n"
+        << after;
 }
 
 // ---- Writes killed at random moments ----
@@ -308,8 +369,11 @@ struct Kills {
     int old_file = 0, new_file = 0, torn = 0, left_behind = 0, mid_write = 0;
     int torn_with_copy = 0; // torn, with a copy of the old bytes beside it
     // Left beside it: the new file, whole, under the second name it has for
-    // a moment before the rename.
+    // a moment before the rename; the copy of the old bytes that a Write in
+    // place keeps, whole, until it is done.
     int whole_under_second_name = 0;
+    int whole_copy_of_old_bytes = 0;
+    bool child_gone = false; // the Write ended before it could be killed
 };
 
 std::ostream& operator<<(std::ostream& out, const Kills& kills)
@@ -317,7 +381,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
     return out << "old " << kills.old_file << ", new " << kills.new_file << ", torn " << kills.torn
                << " (" << kills.torn_with_copy << " with the old bytes kept)"
                << ", left behind " << kills.left_behind << " (" << kills.whole_under_second_name
-               << " of them the new file, whole, under its second name), mid-Write "
+               << " of them the new file, whole, under its second name, "
+               << kills.whole_copy_of_old_bytes << " the copy of the old bytes, whole), mid-Write "
                << kills.mid_write;
 }
 
@@ -326,7 +391,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
 bool writing_a_file(pid_t pid)
 {
     const fs::path process = "/proc/" + std::to_string(pid);
-    for (const auto& entry : fs::directory_iterator(process / "fd")) {
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator(process / "fd", gone)) {
         std::error_code error;
         std::string target = fs::read_symlink(entry.path(), error).string();
         if (error || (target.find(LIBRARY_FILE_NAME) == std::string::npos &&
@@ -361,15 +427,25 @@ Kills kill_writes(int rounds, bool linked)
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            std::string program = this_program();
-            execl(program.c_str(), program.c_str(), "--write-forever", linked ? "linked" : "alone",
-                  nullptr);
+            execl("/proc/self/exe", "/proc/self/exe", "--write-forever",
+                  linked ? "linked" : "alone", nullptr);
             _exit(127);
         }
         close(out[1]);
         char ready[6] = {};
-        EXPECT_EQ(read(out[0], ready, 6), 6);
-        EXPECT_EQ(std::string(ready, 6), "ready\n");
+        if (read(out[0], ready, 6) != 6 || std::string(ready, 6) != "ready\n") {
+            int status = 0;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(out[0]);
+            ADD_FAILURE() << "the Writes to be killed ended before they were ready ("
+                          << (WIFEXITED(status)
+                                  ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)))
+                          << "; 127 says /proc/self/exe could not be run)";
+            kills.child_gone = true;
+            return kills;
+        }
         usleep(useconds_t(delay_us(random)));
         kill(pid, SIGSTOP);
         int status = 0;
@@ -406,9 +482,14 @@ Kills kill_writes(int rounds, bool linked)
                 }
         }
         kills.left_behind += int(beside.size());
-        for (const std::string& name : beside)
-            if (name == std::string(LIBRARY_FILE_NAME) + ".new" && file_bytes(name) == written)
+        static const std::regex second_name(R"(QUILO200\.DAT\.[A-Za-z0-9]{6})");
+        static const std::regex copy_name(R"(QUILO200\.DAT~[A-Za-z0-9]{6})");
+        for (const std::string& name : beside) {
+            if (std::regex_match(name, second_name) && file_bytes(name) == written)
                 ++kills.whole_under_second_name;
+            if (std::regex_match(name, copy_name) && file_bytes(name) == before)
+                ++kills.whole_copy_of_old_bytes;
+        }
         for (const std::string& name : directory_listing())
             if (name != "lost+found") // ext4's own
                 fs::remove(name);
@@ -496,10 +577,13 @@ bool nameless_files_here()
 void expect_kills_harmless()
 {
     Kills kills = kill_writes(100, false);
+    if (kills.child_gone)
+        return;
     std::cout << "killed 100 times: " << kills << "\n";
     EXPECT_EQ(kills.torn, 0) << kills;
     if (nameless_files_here()) {
         EXPECT_EQ(kills.left_behind, kills.whole_under_second_name) << kills;
+        EXPECT_LE(kills.whole_under_second_name, 100) << kills; // at most one a kill
     }
     EXPECT_GT(kills.mid_write, 0) << "no kill came during a Write: " << kills;
 }
@@ -532,8 +616,15 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnExt4)
 TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
 {
     Kills kills = kill_writes(100, true);
+    if (kills.child_gone)
+        return;
     std::cout << "killed 100 times in place: " << kills << "\n";
     EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
+    // Every file beside it is the copy of the old bytes, whole: a copy has
+    // no name until it is.
+    if (nameless_files_here()) {
+        EXPECT_EQ(kills.left_behind, kills.whole_copy_of_old_bytes) << kills;
+    }
     EXPECT_GT(kills.mid_write, 0) << kills;
 }
 
