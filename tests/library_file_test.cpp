@@ -862,6 +862,109 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
     }
 }
 
+// In a folder that is sticky and writable by all (a shared music folder,
+// /tmp), another user may make a link by the library file's name to any
+// file of the user's. Write follows only the links that the user or the
+// folder's owner made, whatever fs.protected_symlinks says; the rescue copy
+// never follows a link at its names.
+TEST_F(LibraryFile, LinksInASharedFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "skipped: only root can make links as two other users";
+    constexpr uid_t VICTIM = NOBODY;
+    constexpr uid_t OTHER_USER = 65533;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const fs::path home = directory.path() / "home";
+    const fs::path shared = directory.path() / "shared";
+    const std::string precious = patterned_records(6, 3);
+    const struct {
+        const char* name;
+        mode_t folder_mode;
+        uid_t link_owner;
+        const char* target; // in the victim's home
+        bool followed;
+        // clang-format off
+    } cases[] = {
+        {"another user's link to the user's file", 01777, OTHER_USER, "anything", false},
+        {"another user's link to a file not yet made", 01777, OTHER_USER, "new.dat", false},
+        {"the user's own link", 01777, VICTIM, "anything", true},
+        {"the folder owner's link", 01777, 0, "anything", true},
+        {"another user's link in a folder that is not sticky", 0777, OTHER_USER, "anything", true},
+    };
+    // clang-format on
+    add_raw_records(patterned_records(2, 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::remove_all(shared);
+        fs::create_directory(home);
+        fs::create_directory(shared);
+        write_file(home / "anything", precious);
+        ASSERT_EQ(lchown((home / "anything").c_str(), VICTIM, NOGROUP), 0);
+        ASSERT_EQ(lchown(home.c_str(), VICTIM, NOGROUP), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+        const fs::path link = shared / LIBRARY_FILE_NAME;
+        fs::create_symlink(home / c.target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner == 0 ? 0 : NOGROUP), 0);
+
+        // The Write as the user: 0 when it went through, 1 when it showed
+        // the cannot-write dialog.
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+                std::_Exit(3);
+            reset_terminal();
+            script_keys("y ");
+            library_changed = true;
+            write_library();
+            std::_Exit(!library_changed && keys_left() == 1 ? 0 : cannot_write_shown() ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.followed ? 0 : 1);
+        const std::string target = (home / c.target).string();
+        if (c.followed) {
+            EXPECT_EQ(file_bytes(target), library_bytes());
+        } else if (c.target == std::string("anything")) {
+            EXPECT_EQ(file_bytes(target), precious);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(directory_listing(shared), std::vector<std::string>{LIBRARY_FILE_NAME});
+        std::vector<std::string> in_home = {"anything"};
+        if (c.followed && c.target == std::string("new.dat"))
+            in_home.push_back("new.dat");
+        EXPECT_EQ(directory_listing(home), in_home);
+    }
+
+    // The rescue copy, as the user, passes over another user's link at its
+    // first name: the copy goes to the next name, the link's target stays.
+    fs::remove_all(shared);
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    write_file(home / "anything", precious);
+    const fs::path planted = shared / RESCUE_FILE_NAME;
+    fs::create_symlink(home / "anything", planted);
+    ASSERT_EQ(lchown(planted.c_str(), OTHER_USER, NOGROUP), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+            std::_Exit(2);
+        library_changed = true;
+        write_rescue_copy();
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(file_bytes(home / "anything"), precious);
+    EXPECT_EQ(file_bytes(shared / "QUILO200.SA1"), library_bytes());
+    EXPECT_EQ(directory_listing(shared),
+              (std::vector<std::string>{"QUILO200.SA1", RESCUE_FILE_NAME}));
+}
+
 TEST_F(LibraryFile, RescueCopyHoldsTheChangedLibrary)
 {
     write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
@@ -923,6 +1026,27 @@ TEST_F(LibraryFile, RescueCopiesInARowAreAllKept)
         for (std::size_t run = 0; run < copies; ++run)
             EXPECT_EQ(file_bytes(names[run]), written[run]) << names[run];
     }
+}
+
+// Every name but the last taken: the copy takes QUILO200.SA9, the last
+// name of the series, and leaves the others as they were.
+TEST_F(LibraryFile, RescueCopyTakesTheLastFreeName)
+{
+    std::vector<std::string> taken = {RESCUE_FILE_NAME};
+    for (char number = '1'; number <= '8'; ++number)
+        taken.push_back(std::string("QUILO200.SA") + number);
+    for (const std::string& name : taken)
+        write_file(name, "earlier");
+    add_raw_records(patterned_records(2));
+    library_changed = true;
+    ::testing::internal::CaptureStderr();
+    write_rescue_copy();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("saved in QUILO200.SA9\n"), std::string::npos) << said;
+    EXPECT_EQ(file_bytes("QUILO200.SA9"), patterned_records(2));
+    for (const std::string& name : taken)
+        EXPECT_EQ(file_bytes(name), "earlier") << name;
+    EXPECT_EQ(directory_listing().size(), taken.size() + 1);
 }
 
 TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sched.h>
@@ -104,32 +105,37 @@ TEST_F(DiskFault, FileSizeLimit)
     write_again(patterned_records(200, 2));
 }
 
-TEST_F(DiskFault, FullDisk)
+// Two links send the Write in place, which first keeps a copy of the old
+// bytes; a size limit below the old file's size fails that copy, beside the
+// file and in /tmp alike, and with no copy there is no Write.
+TEST_F(DiskFault, FileSizeLimitInPlace)
 {
-    // A disk of four pages, in a mount namespace of this process alone.
-    if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no mount namespace here; InjectedFaults gives the Write ENOSPC instead";
-    // Mounts made here must not reach the rest of the system. Where / is no
-    // mount point (a build chroot, say) it cannot be made private.
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "/ is no mount point that can be made private here; InjectedFaults "
-                        "gives the Write ENOSPC instead";
-    fs::create_directory("disk");
-    ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", 0, "size=16k"), 0);
-    struct Unmount {
-        fs::path top;
-        ~Unmount()
-        {
-            fs::current_path(top);
-            umount2("disk", MNT_DETACH);
-        }
-    } unmount{directory.path()};
-    fs::current_path("disk");
-
-    write_under_fault(patterned_records(4, 1), patterned_records(200, 2));
-    // Room is made; the same Write now goes through.
-    ASSERT_EQ(mount("tmpfs", ".", "tmpfs", MS_REMOUNT, "size=1m"), 0);
+    const std::string old_bytes = patterned_records(40, 1);
+    hold_library(old_bytes);
+    write_library();
+    fs::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
+    struct stat before;
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 32 * RECORD_SIZE + 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    hold_library(patterned_records(200, 2));
+    reset_terminal();
+    script_keys("y ");
+    write_library();
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    expect_write_failed_dialog();
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+    struct stat after;
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(directory_listing(), (std::vector<std::string>{LIBRARY_FILE_NAME, SECOND_NAME}));
     write_again(patterned_records(200, 2));
+    EXPECT_EQ(file_bytes(SECOND_NAME), patterned_records(200, 2));
 }
 
 // ---- Child processes: scenarios under strace, and Writes to be killed ----
@@ -514,15 +520,15 @@ public:
     MountedDisk& operator=(const MountedDisk&) = delete;
 
     // The reason it cannot be had here, or empty once it is mounted.
-    std::string mount_tmpfs()
+    std::string mount_tmpfs(const char* options = "size=16m")
     {
         if (std::string why = make_mount_point(); !why.empty())
             return why;
-        if (mount("tmpfs", "disk", "tmpfs", 0, "size=16m") != 0)
+        if (mount("tmpfs", "disk", "tmpfs", 0, options) != 0)
             return "tmpfs cannot be mounted here";
         return enter();
     }
-    std::string mount_ext4_image()
+    std::string mount_ext4_image(const std::vector<std::string>& mkfs_options = {})
     {
         if (std::string why = make_mount_point(); !why.empty())
             return why;
@@ -531,7 +537,10 @@ public:
             std::ofstream(image, std::ios::binary).close();
         }
         fs::resize_file(image, 32 << 20);
-        if (run_child(".", {"mkfs.ext4", "-q", "-F", image}).status != 0)
+        std::vector<std::string> mkfs = {"mkfs.ext4", "-q", "-F"};
+        mkfs.insert(mkfs.end(), mkfs_options.begin(), mkfs_options.end());
+        mkfs.push_back(image);
+        if (run_child(".", mkfs).status != 0)
             return "mkfs.ext4 cannot make a file system here";
         Child attach = run_child(".", {"losetup", "--find", "--show", image});
         if (attach.status != 0 || attach.output.rfind("/dev/", 0) != 0)
@@ -626,6 +635,160 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
         EXPECT_EQ(kills.left_behind, kills.whole_copy_of_old_bytes) << kills;
     }
     EXPECT_GT(kills.mid_write, 0) << kills;
+}
+
+// ---- Full disks ----
+
+// What the disk runs out of before the Write under test.
+enum class Filled { bytes, inodes };
+
+// Fills the disk that holds the current directory's parent, in a folder
+// "filler" there, until it takes no more; empties it again when it goes.
+class Filler {
+public:
+    explicit Filler(Filled what) : folder_("../filler")
+    {
+        fs::create_directory(folder_);
+        if (what == Filled::bytes) {
+            int fd = open((folder_ / "bytes").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const std::string block(4096, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        for (int number = 0;; ++number) {
+            int fd = open((folder_ / std::to_string(number)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                break;
+            close(fd);
+        }
+    }
+    ~Filler() { fs::remove_all(folder_); }
+    Filler(const Filler&) = delete;
+    Filler& operator=(const Filler&) = delete;
+
+private:
+    fs::path folder_;
+};
+
+// The system's temporary directory on the disk under test, in this
+// process's mount namespace only, so that a copy of the old bytes finds no
+// room there either.
+class TemporaryDirectoryOnDisk {
+public:
+    TemporaryDirectoryOnDisk()
+    {
+        fs::create_directory("../tmp");
+        fs::permissions("../tmp", fs::perms::all | fs::perms::sticky_bit);
+        mounted_ = mount("../tmp", "/tmp", nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~TemporaryDirectoryOnDisk()
+    {
+        if (mounted_)
+            umount2("/tmp", MNT_DETACH);
+    }
+    TemporaryDirectoryOnDisk(const TemporaryDirectoryOnDisk&) = delete;
+    TemporaryDirectoryOnDisk& operator=(const TemporaryDirectoryOnDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    bool mounted_ = false;
+};
+
+std::vector<std::string> copies_in_tmp()
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : directory_listing("/tmp"))
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+            copies.push_back(name);
+    return copies;
+}
+
+// A disk that is full when the Write comes: of bytes (a tmpfs, with the
+// system's temporary directory on it or not) or of inodes (a tmpfs, an
+// ext4 image). The old file keeps its bytes, inode and links, nothing is
+// left beside it nor in /tmp, the dialog says why, and once there is room
+// the same Write goes through.
+TEST_F(DiskFault, FullDisk)
+{
+    const char* const cannot_write = "ERROR:  Can't open the file to write.";
+    const char* const write_failed = "ERROR:  Can't write the file to disk.";
+    const struct {
+        const char* name;
+        bool ext4;
+        const char* tmpfs_options;
+        Filled filled;
+        bool linked;      // a second name: the Write goes in place
+        bool tmp_on_disk; // the copy of the old bytes finds no room in /tmp either
+        const char* dialog;
+        // clang-format off
+    } cases[] = {
+        {"a full tmpfs", false, "size=64k", Filled::bytes, false, false, write_failed},
+        {"a full tmpfs, two links, /tmp elsewhere", false, "size=64k", Filled::bytes, true, false, write_failed},
+        {"a full tmpfs holding /tmp too, two links", false, "size=64k", Filled::bytes, true, true, write_failed},
+        {"a tmpfs out of inodes", false, "size=1m,nr_inodes=32", Filled::inodes, false, false, cannot_write},
+        {"a tmpfs out of inodes holding /tmp too, two links", false, "size=1m,nr_inodes=32", Filled::inodes,
+         true, true, write_failed},
+        {"an ext4 image out of inodes", true, nullptr, Filled::inodes, false, false, cannot_write},
+    };
+    // clang-format on
+    const std::string old_bytes = patterned_records(40, 1);
+    const std::string new_bytes = patterned_records(200, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MountedDisk disk(directory.path());
+        std::string why =
+            c.ext4 ? disk.mount_ext4_image({"-N", "64"}) : disk.mount_tmpfs(c.tmpfs_options);
+        if (!why.empty()) {
+            std::cout << "skipped, as " << why << ": " << c.name << "\n";
+            continue;
+        }
+        fs::create_directory("shelf");
+        fs::current_path("shelf");
+        std::optional<TemporaryDirectoryOnDisk> tmp;
+        if (c.tmp_on_disk) {
+            tmp.emplace();
+            ASSERT_TRUE(tmp->mounted());
+        }
+        hold_library(old_bytes);
+        write_library();
+        ASSERT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+        if (c.linked)
+            fs::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
+        std::vector<std::string> names = directory_listing();
+        struct stat before;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
+        const std::vector<std::string> copies_before = copies_in_tmp();
+        {
+            Filler filler(c.filled);
+            hold_library(new_bytes);
+            reset_terminal();
+            script_keys("y ");
+            write_library();
+            EXPECT_EQ(keys_left(), 0u);
+            ASSERT_FALSE(presented_screens().empty());
+            EXPECT_EQ(screen_text(presented_screens().back(), 12, 21, 59),
+                      padded(std::string(" ") + c.dialog, 39));
+            EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+            struct stat after;
+            ASSERT_EQ(stat(LIBRARY_FILE_NAME, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, before.st_nlink);
+            EXPECT_EQ(directory_listing(), names);
+            EXPECT_EQ(copies_in_tmp(), copies_before);
+            EXPECT_EQ(library_bytes(), new_bytes);
+            EXPECT_TRUE(library_changed);
+        }
+        // Room is made; the same Write now goes through.
+        write_again(new_bytes);
+        if (c.linked) {
+            EXPECT_EQ(file_bytes(SECOND_NAME), new_bytes);
+        }
+        EXPECT_EQ(directory_listing(), names);
+    }
 }
 
 } // namespace
