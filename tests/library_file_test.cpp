@@ -228,6 +228,38 @@ TEST_F(LibraryFile, WriteWarnsOfAFileChangedOnDisk)
         }
 }
 
+// Another program writes the file while the question waits: the answer
+// was given about a file that is gone, so the warning asks again.
+TEST_F(LibraryFile, WriteAsksAgainAboutAFileWrittenWhileTheQuestionWaited)
+{
+    for (const char* second_answer : {"y", "n"}) {
+        SCOPED_TRACE(std::string("answered y, then ") + second_answer);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+        read_library();
+        add_raw_records(patterned_records(1, 5));
+        library_changed = true;
+        const std::string in_memory = library_bytes();
+        static int keys_seen;
+        keys_seen = 0;
+        watch_keys([](Key&) {
+            if (++keys_seen == 1) // the first answer: another program writes meanwhile
+                write_file(LIBRARY_FILE_NAME, patterned_records(5, 9));
+        });
+        script_keys(std::string("y") + second_answer);
+        write_library();
+        watch_keys(nullptr);
+        EXPECT_EQ(keys_left(), 0u);
+        ASSERT_EQ(presented_screens().size(), 2u);
+        EXPECT_EQ(screen_text(presented_screens()[0], 13, 24, 56),
+                  padded(" Overwrite file on disk (y/n)? ", 33));
+        EXPECT_EQ(screen_text(presented_screens()[1], 12, 20, 60),
+                  padded(" WARNING:  The file on disk has changed", 41));
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME),
+                  second_answer == std::string("y") ? in_memory : patterned_records(5, 9));
+    }
+}
+
 // What this run wrote is the file it knows: a second W asks as usual, and
 // so does a W after another program wrote it and this run read it again.
 TEST_F(LibraryFile, WriteKnowsTheFileItLastReadOrWrote)
