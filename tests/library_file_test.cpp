@@ -626,13 +626,17 @@ TEST_F(LibraryFile, WriteAmongPlantedSecondNames)
          [](const char* name) { fs::create_directory(name); }, true},
         {"the old fixed name, as a link", false, "QUILO200.DAT.new",
          [](const char* name) { fs::create_symlink("elsewhere", name); }, true},
-        {"a folder of the pattern", false, "QUILO200.DAT.abcdef",
+        {"a folder of the pattern", false, "QUILO200.DAT.aBc4ef",
          [](const char* name) { fs::create_directory(name); }, true},
-        {"a link of the pattern", false, "QUILO200.DAT.abcdef",
+        {"a link of the pattern", false, "QUILO200.DAT.aBc4ef",
          [](const char* name) { fs::create_symlink("QUILO200.DAT", name); }, true},
         {"a file of the pattern with a second name", false, "QUILO200.DAT.Zz0099",
          [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
          true},
+        {"six letters of the user's own choosing", false, "QUILO200.DAT.backup",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"six more of the user's own", false, "QUILO200.DAT.old001",
+         [](const char* name) { write_file(name, "kept"); }, true},
         {"seven letters, no leftover", false, "QUILO200.DAT.backups",
          [](const char* name) { write_file(name, "kept"); }, true},
         {"another user's file of the pattern", true, "QUILO200.DAT.Xy12zz",
@@ -804,12 +808,14 @@ bool write_as(uid_t user, gid_t group, const fs::path& directory)
 }
 
 // The copies of old bytes in /tmp, where a Write in place keeps one when
-// the library's directory takes none.
-std::vector<std::string> copies_in_tmp()
+// the library's directory takes none, that hold `old_bytes`: other tests
+// that run meanwhile may keep copies of their own there for a moment.
+std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
 {
     std::vector<std::string> copies;
     for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
+            file_bytes(fs::path("/tmp") / name) == old_bytes)
             copies.push_back(name);
     return copies;
 }
@@ -871,9 +877,8 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
         const FileLook before = look_of(file.c_str());
 
         const gid_t writer_group = c.writer == NOBODY ? NOGROUP : getegid();
-        const std::vector<std::string> temporary_before = copies_in_tmp();
         EXPECT_TRUE(write_as(c.writer, writer_group, shelf));
-        EXPECT_EQ(copies_in_tmp(), temporary_before); // a copy kept there is gone
+        EXPECT_TRUE(copies_in_tmp(patterned_records(5, 7)).empty()); // a copy kept there is gone
         EXPECT_EQ(file_bytes(file), written);
         const FileLook after = look_of(file.c_str());
         EXPECT_EQ(after.inode != before.inode, c.renamed);

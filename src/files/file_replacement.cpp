@@ -4,6 +4,7 @@
 // is written in place, once a copy of its old bytes is safe on the disk.
 #include "files/file_replacement.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -184,12 +185,32 @@ bool flush_directory(const std::string& directory)
     return flushed;
 }
 
+// A name's random part holds a capital, a small letter and a digit, as
+// the names people give their own files beside it ("backup", "old001",
+// "BACKUP") seldom do, so that removing a leftover never takes one of
+// theirs.
+bool looks_random(std::string_view letters)
+{
+    auto has = [letters](int (*kind)(int)) {
+        for (char letter : letters)
+            if (kind(static_cast<unsigned char>(letter)))
+                return true;
+        return false;
+    };
+    return letters.size() == RANDOM_LETTERS &&
+           letters.find_first_not_of(NAME_LETTERS) == std::string_view::npos && has(isupper) &&
+           has(islower) && has(isdigit);
+}
+
 std::string random_letters()
 {
     static std::mt19937 random{std::random_device{}()};
     std::string letters;
-    for (std::size_t i = 0; i < RANDOM_LETTERS; ++i)
-        letters += NAME_LETTERS[random() % NAME_LETTERS.size()];
+    while (!looks_random(letters)) {
+        letters.clear();
+        for (std::size_t i = 0; i < RANDOM_LETTERS; ++i)
+            letters += NAME_LETTERS[random() % NAME_LETTERS.size()];
+    }
     return letters;
 }
 
@@ -226,8 +247,12 @@ bool make_new_file(const std::string& directory, const std::string& prefix, NewF
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
-    file.temporary = prefix + "XXXXXX";
-    file.fd = mkostemp(file.temporary.data(), O_CLOEXEC);
+    for (int tries = 0; tries < NAMES_TO_TRY; ++tries) {
+        file.temporary = prefix + random_letters();
+        file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file.fd >= 0 || errno != EEXIST)
+            break;
+    }
     if (file.fd < 0)
         file.temporary.clear();
     return file.fd >= 0;
@@ -276,9 +301,8 @@ std::string link_under_unused_name(const NewFile& file)
 // Whether `name` is `prefix` followed by six letters of the random part.
 bool has_random_name(std::string_view name, std::string_view prefix)
 {
-    if (name.size() != prefix.size() + RANDOM_LETTERS || name.substr(0, prefix.size()) != prefix)
-        return false;
-    return name.substr(prefix.size()).find_first_not_of(NAME_LETTERS) == std::string_view::npos;
+    return name.size() == prefix.size() + RANDOM_LETTERS &&
+           name.substr(0, prefix.size()) == prefix && looks_random(name.substr(prefix.size()));
 }
 
 // A kill between the new file's second name and the rename leaves it

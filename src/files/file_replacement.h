@@ -56,9 +56,9 @@ bool follow_links(std::string& path, FileFault& fault);
 // records go to the disk without being copied.
 //
 // For the moment between the new file's first name and the rename it is
-// called `path` and "." and six random letters, a name no one can hold in
-// advance; a kill in that moment leaves it there, whole, and the next
-// replacement of `path` removes any such file of the user's own.
+// called `path` and "." and six random letters (a capital, a small letter
+// and a digit among them), a name no one can hold in advance; a kill in that moment leaves it
+// there, whole, and the next replacement of `path` removes any such file of the user's own.
 Replacement replace_with(const std::string& path, std::span<const std::string_view> pieces);
 Replacement replace_with_bytes(const std::string& path, std::string_view bytes);
 

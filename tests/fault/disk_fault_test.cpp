@@ -698,11 +698,15 @@ private:
     bool mounted_ = false;
 };
 
-std::vector<std::string> copies_in_tmp()
+// The copies of old bytes in /tmp, where a Write in place keeps one when
+// the library's directory takes none, that hold `old_bytes`: other tests
+// that run meanwhile may keep copies of their own there for a moment.
+std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
 {
     std::vector<std::string> copies;
     for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
+            file_bytes(fs::path("/tmp") / name) == old_bytes)
             copies.push_back(name);
     return copies;
 }
@@ -761,7 +765,6 @@ TEST_F(DiskFault, FullDisk)
         std::vector<std::string> names = directory_listing();
         struct stat before;
         ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
-        const std::vector<std::string> copies_before = copies_in_tmp();
         {
             Filler filler(c.filled);
             hold_library(new_bytes);
@@ -778,7 +781,7 @@ TEST_F(DiskFault, FullDisk)
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_nlink, before.st_nlink);
             EXPECT_EQ(directory_listing(), names);
-            EXPECT_EQ(copies_in_tmp(), copies_before);
+            EXPECT_TRUE(copies_in_tmp(old_bytes).empty());
             EXPECT_EQ(library_bytes(), new_bytes);
             EXPECT_TRUE(library_changed);
         }
