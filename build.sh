@@ -13,6 +13,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
 test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
+test_packages+=(e2fsprogs mount util-linux) # full disks on an ext4 image, and acting as two users
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(cups-filters poppler-utils) # its text filter, and reading back the sheets
 test_packages+=(dpkg-dev file man-db lintian desktop-file-utils) # the Debian package, its man pages

@@ -149,6 +149,141 @@ TEST_F(LibraryFile, EachDialogOverTheMenu)
     }
 }
 
+// Another QUILO or quilo-convert wrote the library file since this run
+// read or wrote it: W warns before it asks. A file this run never read or
+// wrote, or one that stayed as it was, gets the usual question.
+TEST_F(LibraryFile, WriteWarnsOfAFileChangedOnDisk)
+{
+    const DialogLook warning{"the file changed on disk",
+                             20,
+                             11,
+                             60,
+                             15,
+                             {"", " WARNING:  The file on disk has changed",
+                              " since it was last read or written.", "",
+                              " Overwrite file on disk (y/n)? "},
+                             32,
+                             5};
+    const DialogLook question{
+        "overwrite the file", 24, 12, 56, 14, {"", " Overwrite file on disk (y/n)? ", ""}, 32, 2};
+    auto replaced_by_rename = [] {
+        write_file("OTHER.DAT", patterned_records(3, 8));
+        fs::rename("OTHER.DAT", LIBRARY_FILE_NAME);
+    };
+    const struct {
+        const char* name;
+        const char* first; // "r" to read the file first, "w" to write it, "" for neither
+        void (*meanwhile)();
+        const DialogLook* asked; // nullptr: no question, the file is made
+        // clang-format off
+    } cases[] = {
+        {"read, then written over in place", "r", [] { write_file(LIBRARY_FILE_NAME, patterned_records(3, 9)); }, &warning},
+        {"read, then the same size in place", "r",
+         [] { std::string same = patterned_records(3, 8); same[5] ^= 1; write_file(LIBRARY_FILE_NAME, same); }, &warning},
+        {"read, then replaced by a rename", "r", replaced_by_rename, &warning},
+        {"written, then replaced by a rename", "w", replaced_by_rename, &warning},
+        {"read, and left as it was", "r", [] {}, &question},
+        {"written, and left as it was", "w", [] {}, &question},
+        {"never read nor written", "", [] { write_file(LIBRARY_FILE_NAME, patterned_records(3, 9)); }, &question},
+        {"read, then removed", "r", [] { fs::remove(LIBRARY_FILE_NAME); }, nullptr},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        for (const char* answer : {"n", "y"}) {
+            SCOPED_TRACE(std::string(c.name) + ", answered " + answer);
+            reset_program();
+            write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+            if (c.first == std::string("r"))
+                read_library();
+            add_raw_records(patterned_records(1, 4));
+            if (c.first == std::string("w")) {
+                script_keys("y");
+                write_library();
+            }
+            usleep(10000); // a later modification time, where the file keeps its inode
+            c.meanwhile();
+            const std::string on_disk =
+                fs::exists(LIBRARY_FILE_NAME) ? file_bytes(LIBRARY_FILE_NAME) : "";
+            add_raw_records(patterned_records(1, 5));
+            library_changed = true;
+            const std::string in_memory = library_bytes();
+
+            reset_terminal();
+            script_keys(std::string("w") + (c.asked ? answer : "") + "q");
+            main_menu();
+            EXPECT_EQ(keys_left(), 0u);
+            if (c.asked) {
+                ASSERT_EQ(presented_screens().size(), 3u);
+                expect_dialog(presented_screens()[1], presented_screens()[0], 'w', *c.asked);
+            } else {
+                ASSERT_EQ(presented_screens().size(), 2u); // the menu, and the menu again
+            }
+            const bool written = !c.asked || answer == std::string("y");
+            EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), written ? in_memory : on_disk);
+            EXPECT_EQ(library_changed, !written);
+        }
+}
+
+// Another program writes the file while the question waits: the answer
+// was given about a file that is gone, so the warning asks again.
+TEST_F(LibraryFile, WriteAsksAgainAboutAFileWrittenWhileTheQuestionWaited)
+{
+    for (const char* second_answer : {"y", "n"}) {
+        SCOPED_TRACE(std::string("answered y, then ") + second_answer);
+        reset_program();
+        write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+        read_library();
+        add_raw_records(patterned_records(1, 5));
+        library_changed = true;
+        const std::string in_memory = library_bytes();
+        static int keys_seen;
+        keys_seen = 0;
+        watch_keys([](Key&) {
+            if (++keys_seen == 1) // the first answer: another program writes meanwhile
+                write_file(LIBRARY_FILE_NAME, patterned_records(5, 9));
+        });
+        script_keys(std::string("y") + second_answer);
+        write_library();
+        watch_keys(nullptr);
+        EXPECT_EQ(keys_left(), 0u);
+        ASSERT_EQ(presented_screens().size(), 2u);
+        EXPECT_EQ(screen_text(presented_screens()[0], 13, 24, 56),
+                  padded(" Overwrite file on disk (y/n)? ", 33));
+        EXPECT_EQ(screen_text(presented_screens()[1], 12, 20, 60),
+                  padded(" WARNING:  The file on disk has changed", 41));
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME),
+                  second_answer == std::string("y") ? in_memory : patterned_records(5, 9));
+    }
+}
+
+// What this run wrote is the file it knows: a second W asks as usual, and
+// so does a W after another program wrote it and this run read it again.
+TEST_F(LibraryFile, WriteKnowsTheFileItLastReadOrWrote)
+{
+    add_raw_records(patterned_records(2, 1));
+    write_library();
+    auto asked_warning = [] {
+        reset_terminal();
+        script_keys("y");
+        write_library();
+        return screen_text(presented_screens().back(), 12, 20, 60).find("WARNING:") !=
+               std::string::npos;
+    };
+    EXPECT_FALSE(asked_warning());
+    EXPECT_FALSE(asked_warning());
+    usleep(10000);
+    write_file(LIBRARY_FILE_NAME, patterned_records(5, 2)); // another program's
+    EXPECT_TRUE(asked_warning());
+    EXPECT_FALSE(asked_warning()); // that W wrote it: it is known again
+    usleep(10000);
+    write_file(LIBRARY_FILE_NAME, patterned_records(5, 2));
+    reset_terminal();
+    script_keys("y");
+    read_library();
+    EXPECT_EQ(record_count, 5);
+    EXPECT_FALSE(asked_warning());
+}
+
 TEST_F(LibraryFile, CannotWriteDialog)
 {
     // A link into a directory that does not exist: no file to ask about, and
@@ -464,21 +599,81 @@ TEST_F(LibraryFile, WriteKeepsTheOldFilesPermissions)
     EXPECT_EQ(written.st_mode & 07777, 0640u);
 }
 
-// A kill between the new file's two names leaves it under the second; the
-// next Write takes that name again and leaves nothing beside the library.
-TEST_F(LibraryFile, WriteTakesAgainTheNameAKillLeft)
+// Names beside the library file that look like the new file's second name
+// (a kill between its two names leaves the new file there, whole) or that
+// someone made to stand in the Write's way. The next Write removes only the
+// user's own whole file of that pattern; nothing else blocks it or is lost.
+TEST_F(LibraryFile, WriteAmongPlantedSecondNames)
 {
-    int nameless = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (nameless < 0)
-        GTEST_SKIP() << "no nameless files here: the new file has a temporary name instead";
-    close(nameless);
-    write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
-    write_file(std::string(LIBRARY_FILE_NAME) + ".new", patterned_records(3, 1));
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* name;
+        bool needs_root;
+        const char* planted;
+        void (*plant)(const char* name);
+        bool stays;
+        // clang-format off
+    } cases[] = {
+        {"a whole file a kill left", false, "QUILO200.DAT.Ab3dE9",
+         [](const char* name) { write_file(name, patterned_records(3, 1)); }, false},
+        {"the old fixed name, as a file", false, "QUILO200.DAT.new",
+         [](const char* name) { write_file(name, "mine"); }, true},
+        {"the old fixed name, as a folder", false, "QUILO200.DAT.new",
+         [](const char* name) { fs::create_directory(name); }, true},
+        {"the old fixed name, as a link", false, "QUILO200.DAT.new",
+         [](const char* name) { fs::create_symlink("elsewhere", name); }, true},
+        {"a folder of the pattern", false, "QUILO200.DAT.aBc4ef",
+         [](const char* name) { fs::create_directory(name); }, true},
+        {"a link of the pattern", false, "QUILO200.DAT.aBc4ef",
+         [](const char* name) { fs::create_symlink("QUILO200.DAT", name); }, true},
+        {"a file of the pattern with a second name", false, "QUILO200.DAT.Zz0099",
+         [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
+         true},
+        {"six letters of the user's own choosing", false, "QUILO200.DAT.backup",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"six more of the user's own", false, "QUILO200.DAT.old001",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"seven letters, no leftover", false, "QUILO200.DAT.backups",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"another user's file of the pattern", true, "QUILO200.DAT.Xy12zz",
+         [](const char* name) { write_file(name, "theirs"); ASSERT_EQ(lchown(name, 65534, 65534), 0); },
+         true},
+    };
+    // clang-format on
     add_raw_records(patterned_records(4));
-    script_keys("y");
-    write_library();
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
-    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            std::cout << "skipped, as it needs root to make another user's file: " << c.name
+                      << "\n";
+            continue;
+        }
+        for (const std::string& name : directory_listing())
+            fs::remove_all(name);
+        write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
+        c.plant(c.planted);
+        std::vector<std::string> before = directory_listing();
+        const auto planted_type = fs::symlink_status(c.planted).type();
+        struct stat old;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &old), 0);
+
+        reset_terminal();
+        script_keys("y");
+        write_library();
+        EXPECT_EQ(presented_screens().size(), 1u); // the question, and no dialog after it
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
+        struct stat written;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
+        EXPECT_NE(written.st_ino, old.st_ino); // by rename: one link, a directory open to us
+        EXPECT_EQ(written.st_nlink, 1u);
+        std::vector<std::string> expected = before;
+        if (!c.stays)
+            expected.erase(std::find(expected.begin(), expected.end(), c.planted));
+        EXPECT_EQ(directory_listing(), expected);
+        if (c.stays) {
+            EXPECT_EQ(fs::symlink_status(c.planted).type(), planted_type);
+        }
+    }
 }
 
 void on_file_size_signal(int) {}
@@ -609,12 +804,14 @@ bool write_as(uid_t user, gid_t group, const fs::path& directory)
 }
 
 // The copies of old bytes in /tmp, where a Write in place keeps one when
-// the library's directory takes none.
-std::vector<std::string> copies_in_tmp()
+// the library's directory takes none, that hold `old_bytes`: other tests
+// that run meanwhile may keep copies of their own there for a moment.
+std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
 {
     std::vector<std::string> copies;
     for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0)
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
+            file_bytes(fs::path("/tmp") / name) == old_bytes)
             copies.push_back(name);
     return copies;
 }
@@ -676,9 +873,8 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
         const FileLook before = look_of(file.c_str());
 
         const gid_t writer_group = c.writer == NOBODY ? NOGROUP : getegid();
-        const std::vector<std::string> temporary_before = copies_in_tmp();
         EXPECT_TRUE(write_as(c.writer, writer_group, shelf));
-        EXPECT_EQ(copies_in_tmp(), temporary_before); // a copy kept there is gone
+        EXPECT_TRUE(copies_in_tmp(patterned_records(5, 7)).empty()); // a copy kept there is gone
         EXPECT_EQ(file_bytes(file), written);
         const FileLook after = look_of(file.c_str());
         EXPECT_EQ(after.inode != before.inode, c.renamed);
@@ -697,6 +893,109 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
             expected.push_back("SHELF.DAT");
         EXPECT_EQ(directory_listing(shelf), expected); // no copy, no new file left
     }
+}
+
+// In a folder that is sticky and writable by all (a shared music folder,
+// /tmp), another user may make a link by the library file's name to any
+// file of the user's. Write follows only the links that the user or the
+// folder's owner made, whatever fs.protected_symlinks says; the rescue copy
+// never follows a link at its names.
+TEST_F(LibraryFile, LinksInASharedFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "skipped: only root can make links as two other users";
+    constexpr uid_t VICTIM = NOBODY;
+    constexpr uid_t OTHER_USER = 65533;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const fs::path home = directory.path() / "home";
+    const fs::path shared = directory.path() / "shared";
+    const std::string precious = patterned_records(6, 3);
+    const struct {
+        const char* name;
+        mode_t folder_mode;
+        uid_t link_owner;
+        const char* target; // in the victim's home
+        bool followed;
+        // clang-format off
+    } cases[] = {
+        {"another user's link to the user's file", 01777, OTHER_USER, "anything", false},
+        {"another user's link to a file not yet made", 01777, OTHER_USER, "new.dat", false},
+        {"the user's own link", 01777, VICTIM, "anything", true},
+        {"the folder owner's link", 01777, 0, "anything", true},
+        {"another user's link in a folder that is not sticky", 0777, OTHER_USER, "anything", true},
+    };
+    // clang-format on
+    add_raw_records(patterned_records(2, 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::remove_all(shared);
+        fs::create_directory(home);
+        fs::create_directory(shared);
+        write_file(home / "anything", precious);
+        ASSERT_EQ(lchown((home / "anything").c_str(), VICTIM, NOGROUP), 0);
+        ASSERT_EQ(lchown(home.c_str(), VICTIM, NOGROUP), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+        const fs::path link = shared / LIBRARY_FILE_NAME;
+        fs::create_symlink(home / c.target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner == 0 ? 0 : NOGROUP), 0);
+
+        // The Write as the user: 0 when it went through, 1 when it showed
+        // the cannot-write dialog.
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+                std::_Exit(3);
+            reset_terminal();
+            script_keys("y ");
+            library_changed = true;
+            write_library();
+            std::_Exit(!library_changed && keys_left() == 1 ? 0 : cannot_write_shown() ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.followed ? 0 : 1);
+        const std::string target = (home / c.target).string();
+        if (c.followed) {
+            EXPECT_EQ(file_bytes(target), library_bytes());
+        } else if (c.target == std::string("anything")) {
+            EXPECT_EQ(file_bytes(target), precious);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(directory_listing(shared), std::vector<std::string>{LIBRARY_FILE_NAME});
+        std::vector<std::string> in_home = {"anything"};
+        if (c.followed && c.target == std::string("new.dat"))
+            in_home.push_back("new.dat");
+        EXPECT_EQ(directory_listing(home), in_home);
+    }
+
+    // The rescue copy, as the user, passes over another user's link at its
+    // first name: the copy goes to the next name, the link's target stays.
+    fs::remove_all(shared);
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    write_file(home / "anything", precious);
+    const fs::path planted = shared / RESCUE_FILE_NAME;
+    fs::create_symlink(home / "anything", planted);
+    ASSERT_EQ(lchown(planted.c_str(), OTHER_USER, NOGROUP), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+            std::_Exit(2);
+        library_changed = true;
+        write_rescue_copy();
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(file_bytes(home / "anything"), precious);
+    EXPECT_EQ(file_bytes(shared / "QUILO200.SA1"), library_bytes());
+    EXPECT_EQ(directory_listing(shared),
+              (std::vector<std::string>{"QUILO200.SA1", RESCUE_FILE_NAME}));
 }
 
 TEST_F(LibraryFile, RescueCopyHoldsTheChangedLibrary)
@@ -760,6 +1059,27 @@ TEST_F(LibraryFile, RescueCopiesInARowAreAllKept)
         for (std::size_t run = 0; run < copies; ++run)
             EXPECT_EQ(file_bytes(names[run]), written[run]) << names[run];
     }
+}
+
+// Every name but the last taken: the copy takes QUILO200.SA9, the last
+// name of the series, and leaves the others as they were.
+TEST_F(LibraryFile, RescueCopyTakesTheLastFreeName)
+{
+    std::vector<std::string> taken = {RESCUE_FILE_NAME};
+    for (char number = '1'; number <= '8'; ++number)
+        taken.push_back(std::string("QUILO200.SA") + number);
+    for (const std::string& name : taken)
+        write_file(name, "earlier");
+    add_raw_records(patterned_records(2));
+    library_changed = true;
+    ::testing::internal::CaptureStderr();
+    write_rescue_copy();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("saved in QUILO200.SA9\n"), std::string::npos) << said;
+    EXPECT_EQ(file_bytes("QUILO200.SA9"), patterned_records(2));
+    for (const std::string& name : taken)
+        EXPECT_EQ(file_bytes(name), "earlier") << name;
+    EXPECT_EQ(directory_listing().size(), taken.size() + 1);
 }
 
 TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)

@@ -155,24 +155,12 @@ Options parse_options(int argc, char** argv)
 std::string output_target(const Options& options)
 {
     std::string target = options.output;
-    if (!follow_links(target))
-        fail(options.output, "a chain of links that never ends");
+    if (FileFault not_followed; !follow_links(target, not_followed))
+        fail(options.output, not_followed.text());
     struct stat file;
     if (lstat(target.c_str(), &file) == 0 && !options.force)
         fail(options.output, "the file exists; --force replaces it");
     return target;
-}
-
-// Why the writer left the output as it stood; `fault` is its errno. What it
-// leaves is a file it may not open for writing, or anything but a file.
-std::string why_not_opened(const std::string& target, int fault)
-{
-    struct stat file;
-    if (lstat(target.c_str(), &file) != 0)
-        return "can't make a new file beside it: " + std::string(std::strerror(fault));
-    if (!S_ISREG(file.st_mode))
-        return "not a regular file, so it is not replaced";
-    return "this file may not be written to, so it is not replaced";
 }
 
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
@@ -215,17 +203,21 @@ void write_output(const Options& options, const std::string& target, Format to,
     }
     // Without --force, a file that appeared at the name while the input was
     // read is left as it is too.
-    Replacement outcome =
-        options.force ? replace_with_bytes(target, bytes) : create_with_bytes(target, bytes);
-    int fault = errno;
+    Replacement outcome;
+    {
+        // A library file is written as QUILO's W writes it: not while
+        // another program that takes the lock reads or writes it.
+        FolderLock lock(target, std::chrono::milliseconds(10000));
+        outcome =
+            options.force ? replace_with_bytes(target, bytes) : create_with_bytes(target, bytes);
+    }
     struct stat file;
     if (outcome == Replacement::not_opened && !options.force && lstat(target.c_str(), &file) == 0)
         fail(options.output, "the file exists; --force replaces it");
     if (outcome == Replacement::not_opened)
-        fail(options.output, why_not_opened(target, fault));
+        fail(options.output, outcome.fault.text());
     if (outcome == Replacement::not_written)
-        fail(options.output,
-             "can't write it: " + std::string(std::strerror(fault)) + "; nothing is written");
+        fail(options.output, outcome.fault.text() + "; nothing is written");
 }
 
 } // namespace

@@ -1,20 +1,30 @@
 // Replacing a file's whole content. Where a rename keeps the file what it
 // was, the new content goes to a new file beside it, nameless until every byte
 // is on the disk, which then takes the old one's place. Otherwise the file
-// is written in place, with a copy of its old bytes kept until it is done.
+// is written in place, once a copy of its old bytes is safe on the disk.
 #include "files/file_replacement.h"
 
 #include "files/read_every_byte.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+std::string FileFault::text() const
+{
+    return error == 0 ? step : step + ": " + std::strerror(error);
+}
 
 std::string directory_of(const std::string& path)
 {
@@ -22,19 +32,51 @@ std::string directory_of(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool follow_links(std::string& path)
+namespace {
+
+// The kernel gives up on a chain of more links than this (ELOOP); so do we.
+constexpr int MOST_LINKS_IN_A_CHAIN = 40;
+
+FileFault fault_of(const char* step)
 {
-    for (int hops = 0; hops < 40; ++hops) {
+    return {step, errno};
+}
+
+// In a folder that is sticky and writable by others, anyone may make a link
+// under any free name: only the user's own links and those of the folder's
+// owner are to be trusted there.
+bool link_may_be_followed(const std::string& link, const struct stat& entry)
+{
+    std::string directory = directory_of(link);
+    struct stat folder;
+    if (stat(directory.empty() ? "." : directory.c_str(), &folder) != 0)
+        return false;
+    bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
+}
+
+} // namespace
+
+bool follow_links(std::string& path, FileFault& fault)
+{
+    for (int hops = 0; hops < MOST_LINKS_IN_A_CHAIN; ++hops) {
         struct stat entry;
         if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
             return true;
+        if (!link_may_be_followed(path, entry)) {
+            fault = {"a link that another user made in a shared folder is not followed", 0};
+            return false;
+        }
         char target[4096];
         ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+            fault = {"a link that cannot be read", length < 0 ? errno : ENAMETOOLONG};
             return false;
+        }
         std::string next(target, static_cast<std::size_t>(length));
         path = next[0] == '/' ? next : directory_of(path) + next;
     }
+    fault = {"a chain of links that never ends", 0};
     return false;
 }
 
@@ -44,6 +86,8 @@ bool write_every_byte(int fd, std::string_view bytes)
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC; // a write that takes nothing has no room
         if (n <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -56,8 +100,16 @@ namespace {
 // Where the copy of a file written in place goes when its own directory
 // takes no new file.
 constexpr const char* SYSTEM_TEMPORARY_DIRECTORY = "/tmp/";
-// A new file's name for the moment before it is renamed over the old one.
-constexpr const char* NAMING_SUFFIX = ".new";
+// The letters of the random part of a name.
+constexpr std::string_view NAME_LETTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t RANDOM_LETTERS = 6;
+// Of 62 to the 6th names, one taken by chance a hundred times in a row
+// means something takes every name we try.
+constexpr int NAMES_TO_TRY = 100;
+// listxattr's size may grow between asking and listing, if someone sets an
+// attribute meanwhile; a few rounds of that are all we wait for.
+constexpr int TRIES_TO_LIST_ATTRIBUTES = 4;
 
 // Past a file size limit a write must fail, not end the program; once the
 // file is done, SIGXFSZ does again what it did before.
@@ -121,16 +173,43 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// Once the new name is in place there is nothing to undo, so a directory
-// that cannot be flushed is no failure of the Write.
-void flush_directory(const std::string& path)
+bool flush_directory(const std::string& directory)
 {
-    std::string directory = directory_of(path);
     int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    fsync(fd);
+        return false;
+    bool flushed = fsync(fd) == 0;
     close(fd);
+    return flushed;
+}
+
+// A name's random part holds a capital, a small letter and a digit, as
+// the names people give their own files beside it ("backup", "old001",
+// "BACKUP") seldom do, so that removing a leftover never takes one of
+// theirs.
+bool looks_random(std::string_view letters)
+{
+    auto has = [letters](int (*kind)(int)) {
+        for (char letter : letters)
+            if (kind(static_cast<unsigned char>(letter)))
+                return true;
+        return false;
+    };
+    return letters.size() == RANDOM_LETTERS &&
+           letters.find_first_not_of(NAME_LETTERS) == std::string_view::npos && has(isupper) &&
+           has(islower) && has(isdigit);
+}
+
+std::string random_letters()
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::string letters;
+    while (!looks_random(letters)) {
+        letters.clear();
+        for (std::size_t i = 0; i < RANDOM_LETTERS; ++i)
+            letters += NAME_LETTERS[random() % NAME_LETTERS.size()];
+    }
+    return letters;
 }
 
 // ---- A new file beside the old one ----
@@ -151,8 +230,8 @@ bool nameless_files_can_be_named()
     return access("/proc/self/fd", X_OK) == 0;
 }
 
-// A new file in `directory` ("" for the current one). False when the
-// directory takes none.
+// A new file in `directory` ("" for the current one). False, with errno,
+// when the directory takes none.
 bool make_new_file(const std::string& directory, const std::string& prefix, NewFile& file)
 {
     file.prefix = prefix;
@@ -166,14 +245,19 @@ bool make_new_file(const std::string& directory, const std::string& prefix, NewF
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
-    file.temporary = prefix + "XXXXXX";
-    file.fd = mkostemp(file.temporary.data(), O_CLOEXEC);
+    for (int tries = 0; tries < NAMES_TO_TRY; ++tries) {
+        file.temporary = prefix + random_letters();
+        file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file.fd >= 0 || errno != EEXIST)
+            break;
+    }
     if (file.fd < 0)
         file.temporary.clear();
     return file.fd >= 0;
 }
 
-// The new file that takes the place of `path`, beside it.
+// The new file that takes the place of `path`, beside it: its temporary
+// and second names are `path`, "." and six letters.
 bool make_new_file(const std::string& path, NewFile& file)
 {
     return make_new_file(directory_of(path), path + ".", file);
@@ -181,9 +265,13 @@ bool make_new_file(const std::string& path, NewFile& file)
 
 void discard(NewFile& file)
 {
-    close(file.fd);
+    int fault = errno;
+    if (file.fd >= 0)
+        close(file.fd);
     if (!file.temporary.empty())
         unlink(file.temporary.c_str());
+    file.fd = -1;
+    errno = fault;
 }
 
 // A nameless file's name: `name`, where nothing stands by it.
@@ -193,79 +281,123 @@ bool link_nameless(const NewFile& file, const std::string& name)
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The file's prefix and six letters, a name that nothing had; empty when
-// none could be given.
+// The file's prefix and six random letters, a name that nothing had (the
+// link fails where anything stands, as O_EXCL does); empty, with errno,
+// when none could be given.
 std::string link_under_unused_name(const NewFile& file)
 {
-    static std::mt19937 random{std::random_device{}()};
-    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int tries = 0; tries < 100; ++tries) {
-        std::string name = file.prefix;
-        for (int i = 0; i < 6; ++i)
-            name += letters[random() % (sizeof letters - 1)];
+    for (int tries = 0; tries < NAMES_TO_TRY; ++tries) {
+        std::string name = file.prefix + random_letters();
         if (link_nameless(file, name))
             return name;
         if (errno != EEXIST)
-            break;
+            return std::string();
     }
     return std::string();
 }
 
+// Whether `name` is `prefix` followed by six letters of the random part.
+bool has_random_name(std::string_view name, std::string_view prefix)
+{
+    return name.size() == prefix.size() + RANDOM_LETTERS &&
+           name.substr(0, prefix.size()) == prefix && looks_random(name.substr(prefix.size()));
+}
+
+// A kill between the new file's second name and the rename leaves it
+// there, whole; so may a kill while it is written under a temporary name.
+// The user's own such files, with no other name, go before the next new
+// file is made; another user's stay as they are.
+void remove_leftovers(const std::string& path)
+{
+    std::string directory = directory_of(path);
+    std::string prefix = path.substr(directory.size()) + ".";
+    DIR* folder = opendir(directory.empty() ? "." : directory.c_str());
+    if (!folder)
+        return;
+    while (dirent* entry = readdir(folder)) {
+        if (!has_random_name(entry->d_name, prefix))
+            continue;
+        std::string leftover = directory + entry->d_name;
+        struct stat file;
+        if (lstat(leftover.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            file.st_uid == geteuid() && file.st_nlink == 1)
+            unlink(leftover.c_str());
+    }
+    closedir(folder);
+}
+
+Replacement failed(Replacement::Outcome outcome, const char* step)
+{
+    return {outcome, fault_of(step)};
+}
+
 // The whole file, flushed, gets `path` as its name: over whatever stands
 // there when `replace`, and only where nothing stands there otherwise.
-bool give_name(NewFile& file, const std::string& path, bool replace)
+// The directory is flushed after, so that the new name is on the disk too.
+Replacement give_name(NewFile& file, const std::string& path, bool replace)
 {
     if (!file.temporary.empty()) {
         bool named = replace ? rename(file.temporary.c_str(), path.c_str()) == 0
                              : link(file.temporary.c_str(), path.c_str()) == 0;
-        if (!named || !replace)
+        if (!named) {
+            Replacement naming =
+                failed(Replacement::not_written, "can't give the new file its name");
             unlink(file.temporary.c_str());
-        return named;
+            return naming;
+        }
+        if (!replace)
+            unlink(file.temporary.c_str()); // the link gave it the name
+        flush_directory(directory_of(path));
+        return {};
     }
     // A nameless file can only be linked where nothing stands. Over an old
-    // file it gets a second name first, and a rename gives it the file's;
-    // a kill between the two leaves it (whole) under that second name, which
-    // the next Write takes again.
+    // file it gets a second name first, and a rename gives it the file's.
     std::string name = path;
+    Replacement naming;
     if (!link_nameless(file, name)) {
+        bool taken = errno == EEXIST;
+        naming = failed(Replacement::not_written, "can't give the new file its name");
         name.clear();
-        if (replace && errno == EEXIST) {
-            name = path + NAMING_SUFFIX;
-            struct stat stale;
-            if (lstat(name.c_str(), &stale) == 0 && S_ISREG(stale.st_mode))
-                unlink(name.c_str());
-            if (!link_nameless(file, name))
-                name.clear();
+        if (replace && taken) {
+            name = link_under_unused_name(file);
+            naming = name.empty() ? failed(Replacement::not_written,
+                                           "can't give the new file a name beside it")
+                                  : Replacement{};
         }
     }
-    bool closed = close(file.fd) == 0;
-    if (!name.empty() && closed && (name == path || rename(name.c_str(), path.c_str()) == 0))
-        return true;
+    if (close(file.fd) != 0 && naming == Replacement::written)
+        naming = failed(Replacement::not_written, "can't close the new file");
+    file.fd = -1;
+    if (naming == Replacement::written && name != path && rename(name.c_str(), path.c_str()) != 0)
+        naming = failed(Replacement::not_written, "can't rename the new file over the old one");
+    if (naming == Replacement::written) {
+        // Once the new name is in place there is nothing to undo, so a
+        // directory that cannot be flushed is no failure of the Write.
+        flush_directory(directory_of(path));
+        return naming;
+    }
     if (!name.empty())
         unlink(name.c_str());
-    return false;
+    return naming;
 }
 
 // The content, flushed to the disk, then the name.
 Replacement fill_and_name(NewFile& file, const std::string& path, const Content& content,
                           bool replace)
 {
-    bool whole = content.write_to(file.fd) && fsync(file.fd) == 0;
-    if (whole && !file.temporary.empty()) {
-        whole = close(file.fd) == 0;
+    Replacement filled;
+    if (!content.write_to(file.fd))
+        filled = failed(Replacement::not_written, "can't write it");
+    else if (fsync(file.fd) != 0)
+        filled = failed(Replacement::not_written, "can't flush it to the disk");
+    else if (!file.temporary.empty() && close(file.fd) != 0)
+        filled = failed(Replacement::not_written, "can't close the new file");
+    else if (!file.temporary.empty())
         file.fd = -1;
-    }
-    if (!whole) {
-        if (file.fd >= 0)
-            close(file.fd);
-        if (!file.temporary.empty())
-            unlink(file.temporary.c_str());
-        return Replacement::not_written;
-    }
-    if (!give_name(file, path, replace))
-        return Replacement::not_written;
-    flush_directory(path);
-    return Replacement::written;
+    if (filled == Replacement::written)
+        return give_name(file, path, replace);
+    discard(file);
+    return filled;
 }
 
 // A new file with the usual permissions, as the umask leaves them.
@@ -273,10 +405,12 @@ Replacement make_and_fill(const std::string& path, const Content& content, bool 
 {
     NewFile file;
     if (!make_new_file(path, file))
-        return Replacement::not_opened;
+        return failed(Replacement::not_opened, "can't make a new file beside it");
     if (fchmod(file.fd, new_file_mode()) != 0) {
+        Replacement outcome =
+            failed(Replacement::not_written, "can't set the new file's permissions");
         discard(file);
-        return Replacement::not_written;
+        return outcome;
     }
     return fill_and_name(file, path, content, replace);
 }
@@ -286,7 +420,7 @@ Replacement make_and_fill(const std::string& path, const Content& content, bool 
 template <typename List>
 bool attribute_names(List list, std::string& names)
 {
-    for (int tries = 0; tries < 4; ++tries) {
+    for (int tries = 0; tries < TRIES_TO_LIST_ATTRIBUTES; ++tries) {
         ssize_t size = list(nullptr, 0);
         if (size < 0 && errno == ENOTSUP) {
             names.clear(); // a file system without them
@@ -344,9 +478,9 @@ bool copy_attributes(const std::string& path, int fd)
 }
 
 // The new file becomes what the old one was: owner, group, extended
-// attributes, permissions. False where it cannot (an ordinary user cannot
-// give a file away).
-bool take_on(int fd, const std::string& path, const struct stat& old)
+// attributes, permissions. False, with errno, where it cannot (an ordinary
+// user cannot give a file away).
+bool take_owner_attributes_and_mode(int fd, const std::string& path, const struct stat& old)
 {
     struct stat made;
     if (fstat(fd, &made) != 0)
@@ -357,34 +491,64 @@ bool take_on(int fd, const std::string& path, const struct stat& old)
     return copy_attributes(path, fd) && fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// Faults that say the new file may not be what the old one was, rather
+// than that the disk failed: the file is then written in place.
+bool is_refusal(int error)
+{
+    return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == EINVAL || error == E2BIG || error == ERANGE || error == ENOSYS;
+}
+
+// Faults of the directory itself that refuse a new file in it: the file
+// is then written in place.
+bool directory_refuses_new_file(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // ---- Writing in place ----
 
-// A copy of the file's old bytes, to put back if writing in place fails;
-// empty where none could be made. Like the new file of a rename, the copy
-// has no name until it is whole.
-std::string keep_old_bytes(const std::string& path)
+// A copy of the file's old bytes, to put back if writing in place fails,
+// whole and flushed, name and all, before the first new byte goes in; empty,
+// with `fault`, where none could be made. Like the new file of a rename,
+// the copy has no name until it is whole.
+std::string keep_old_bytes(const std::string& path, FileFault& fault)
 {
     int old = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (old < 0)
+    if (old < 0) {
+        fault = fault_of("can't read its old bytes to keep a copy");
         return std::string();
+    }
     std::string file_name = path.substr(directory_of(path).size());
     std::string copy_name;
     for (std::string place : {directory_of(path), std::string(SYSTEM_TEMPORARY_DIRECTORY)}) {
         NewFile copy;
-        if (!make_new_file(place, place + file_name + "~", copy))
+        if (!make_new_file(place, place + file_name + "~", copy)) {
+            fault = fault_of("can't make a copy of its old bytes");
             continue;
-        bool whole =
-            lseek(old, 0, SEEK_SET) == 0 && copy_bytes(old, copy.fd) && fsync(copy.fd) == 0;
+        }
         std::string name;
-        if (whole)
+        if (lseek(old, 0, SEEK_SET) != 0 || !copy_bytes(old, copy.fd)) {
+            fault = fault_of("can't copy its old bytes");
+        } else if (fsync(copy.fd) != 0) {
+            fault = fault_of("can't flush the copy of its old bytes");
+        } else {
             name = copy.temporary.empty() ? link_under_unused_name(copy) : copy.temporary;
-        if (close(copy.fd) == 0 && !name.empty()) {
+            if (name.empty())
+                fault = fault_of("can't name the copy of its old bytes");
+        }
+        bool closed = close(copy.fd) == 0;
+        if (!name.empty() && !closed)
+            fault = fault_of("can't close the copy of its old bytes");
+        else if (!name.empty() && !flush_directory(place))
+            fault = fault_of("can't flush the folder of the copy of its old bytes");
+        else if (!name.empty()) {
             copy_name = name;
             break;
         }
         if (!name.empty())
             unlink(name.c_str());
-        if (!copy.temporary.empty())
+        else if (!copy.temporary.empty())
             unlink(copy.temporary.c_str());
     }
     close(old);
@@ -392,15 +556,11 @@ std::string keep_old_bytes(const std::string& path)
 }
 
 // The old bytes back in the file; the copy goes once they are on the disk.
-// errno still tells what failed the Write.
-void put_back(int fd, const std::string& copy)
+bool put_back(int fd, const std::string& copy)
 {
-    int fault = errno;
     int from = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        errno = fault;
-        return;
-    }
+    if (from < 0)
+        return false;
     // Cut first, so the old bytes need no room beyond what they had.
     struct stat kept;
     bool back = fstat(from, &kept) == 0 && ftruncate(fd, kept.st_size) == 0 &&
@@ -408,28 +568,43 @@ void put_back(int fd, const std::string& copy)
     close(from);
     if (back)
         unlink(copy.c_str());
-    errno = fault;
+    return back;
 }
 
 Replacement write_in_place(const std::string& path, const Content& content, const struct stat& old)
 {
     int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    struct stat opened;
-    if (fd >= 0 &&
-        (fstat(fd, &opened) != 0 || opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)) {
-        close(fd); // something else took its name meanwhile
-        fd = -1;
-    }
     if (fd < 0)
-        return Replacement::not_opened;
-    std::string copy = keep_old_bytes(path);
-    bool whole = content.write_to(fd) && ftruncate(fd, content.size()) == 0 && fsync(fd) == 0;
-    if (!whole && !copy.empty())
-        put_back(fd, copy);
-    whole = close(fd) == 0 && whole;
-    if (whole && !copy.empty())
+        return failed(Replacement::not_opened, "can't open it to write");
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) {
+        close(fd); // something else took its name meanwhile
+        return {Replacement::not_opened,
+                {"another file took its name meanwhile, so it is not replaced", 0}};
+    }
+    // No copy, no Write: without it a fault half-way would tear the file.
+    Replacement outcome;
+    std::string copy = keep_old_bytes(path, outcome.fault);
+    if (copy.empty()) {
+        close(fd);
+        outcome.outcome = Replacement::not_written;
+        return outcome;
+    }
+    outcome = {};
+    if (!content.write_to(fd))
+        outcome = failed(Replacement::not_written, "can't write it");
+    else if (ftruncate(fd, content.size()) != 0)
+        outcome = failed(Replacement::not_written, "can't cut it to its new length");
+    else if (fsync(fd) != 0)
+        outcome = failed(Replacement::not_written, "can't flush it to the disk");
+    if (outcome == Replacement::not_written && !put_back(fd, copy))
+        outcome.fault.step += "; its old bytes are kept in " + copy;
+    // Once fsync has said the new bytes are on the disk, a close that
+    // reports an error changes nothing of them: the Write went through.
+    close(fd);
+    if (outcome == Replacement::written)
         unlink(copy.c_str());
-    return whole ? Replacement::written : Replacement::not_written;
+    return outcome;
 }
 
 Replacement replace_content(const std::string& path, const Content& content)
@@ -438,19 +613,32 @@ Replacement replace_content(const std::string& path, const Content& content)
     struct stat old;
     bool exists = lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return Replacement::not_opened;
+        return failed(Replacement::not_opened, "can't look it up");
+    remove_leftovers(path);
     if (!exists || S_ISLNK(old.st_mode))
         return make_and_fill(path, content, true); // nothing there to keep
     // A file we may not open for writing stays as it is.
-    if (!S_ISREG(old.st_mode) || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return Replacement::not_opened;
+    if (!S_ISREG(old.st_mode))
+        return {Replacement::not_opened, {"not a regular file, so it is not replaced", 0}};
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return {Replacement::not_opened,
+                {"this file may not be written to, so it is not replaced", 0}};
+    if (old.st_nlink > 1)
+        return write_in_place(path, content, old); // a rename would part its names
     NewFile file;
-    if (old.st_nlink == 1 && make_new_file(path, file)) {
-        if (take_on(file.fd, path, old))
-            return fill_and_name(file, path, content, true);
-        discard(file);
+    if (!make_new_file(path, file)) {
+        if (directory_refuses_new_file(errno))
+            return write_in_place(path, content, old);
+        return failed(Replacement::not_opened, "can't make a new file beside it");
     }
-    return write_in_place(path, content, old);
+    if (take_owner_attributes_and_mode(file.fd, path, old))
+        return fill_and_name(file, path, content, true);
+    Replacement taking = failed(Replacement::not_written,
+                                "can't give the new file the old one's owner and attributes");
+    discard(file);
+    if (is_refusal(taking.fault.error))
+        return write_in_place(path, content, old);
+    return taking;
 }
 
 Replacement create_content(const std::string& path, const Content& content)
@@ -458,12 +646,18 @@ Replacement create_content(const std::string& path, const Content& content)
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat taken;
     if (lstat(path.c_str(), &taken) == 0)
-        return Replacement::not_opened;
+        return {Replacement::not_opened, {"something has that name already", EEXIST}};
     Replacement outcome = make_and_fill(path, content, false);
     // Something took the name meanwhile.
     if (outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
-        return Replacement::not_opened;
+        return {Replacement::not_opened, {"something took that name meanwhile", EEXIST}};
     return outcome;
+}
+
+FileIdentity identity_from(const struct stat& file)
+{
+    return {file.st_dev, file.st_ino, file.st_size,
+            static_cast<long long>(file.st_mtim.tv_sec) * 1000000000LL + file.st_mtim.tv_nsec};
 }
 
 } // namespace
@@ -486,4 +680,51 @@ Replacement create_with(const std::string& path, std::span<const std::string_vie
 Replacement create_with_bytes(const std::string& path, std::string_view bytes)
 {
     return create_content(path, Content(std::span(&bytes, 1)));
+}
+
+bool identity_of(const std::string& path, FileIdentity& identity)
+{
+    struct stat file;
+    if (stat(path.c_str(), &file) != 0)
+        return false;
+    identity = identity_from(file);
+    return true;
+}
+
+bool identity_of(int fd, FileIdentity& identity)
+{
+    struct stat file;
+    if (fstat(fd, &file) != 0)
+        return false;
+    identity = identity_from(file);
+    return true;
+}
+
+// ---- The folder's lock ----
+
+FolderLock::FolderLock(const std::string& path, std::chrono::milliseconds patience)
+{
+    std::string directory = directory_of(path);
+    fd_ = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break; // a file system without such locks
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        // The other holders are short: a Read, a Write, a merge.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(fd_);
+    fd_ = -1;
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0)
+        close(fd_); // the lock goes with it
 }

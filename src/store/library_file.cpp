@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 char library_file_name[LIBRARY_FILE_NAME_ROOM];
+LibraryFileSeen library_file_seen;
 
 std::span<const std::string_view> library_records()
 {
@@ -37,6 +38,46 @@ bool library_file_exists()
     return true;
 }
 
+// The library file is there, and it is not the file this run last read or
+// wrote.
+bool library_file_changed()
+{
+    FileIdentity now;
+    return library_file_seen.known && identity_of(library_file_name, now) &&
+           now != library_file_seen.identity;
+}
+
+// What stood by the library file's name when the user was asked: nothing,
+// or a file of this identity.
+struct Standing {
+    bool there = false;
+    FileIdentity identity;
+    bool operator==(const Standing&) const = default;
+};
+
+Standing standing_now()
+{
+    Standing now;
+    now.there = identity_of(library_file_name, now.identity);
+    return now;
+}
+
+// The library written while no other program that takes the folder's lock
+// reads or writes it, and the file it made remembered; false, with nothing
+// written, when the file is no longer what the user was asked about (it
+// was written while the question waited). The lock is let go before any
+// dialog waits for a key.
+bool write_under_lock(const std::string& target, const Standing& asked, Replacement& outcome)
+{
+    FolderLock lock(target, LIBRARY_LOCK_PATIENCE);
+    if (standing_now() != asked)
+        return false;
+    outcome = replace_with(target, library_records());
+    if (outcome == Replacement::written)
+        library_file_seen.known = identity_of(target, library_file_seen.identity);
+    return true;
+}
+
 } // namespace
 
 void set_library_file_name()
@@ -50,12 +91,22 @@ void write_library()
         show_message(NOTHING_TO_WRITE);
         return;
     }
-    if (library_file_exists() && !ask(OVERWRITE_THE_FILE))
-        return;
-    std::string target = library_file_name;
-    Replacement outcome =
-        follow_links(target) ? replace_with(target, library_records()) : Replacement::not_opened;
-    switch (outcome) {
+    Replacement outcome;
+    for (bool still_as_asked = false; !still_as_asked;) {
+        Standing asked = standing_now();
+        if (library_file_exists() &&
+            !ask(library_file_changed() ? FILE_CHANGED_ON_DISK : OVERWRITE_THE_FILE))
+            return;
+        std::string target = library_file_name;
+        FileFault not_followed;
+        if (!follow_links(target, not_followed)) {
+            show_message(CANNOT_WRITE);
+            return;
+        }
+        // A file written while the question waited is asked about again.
+        still_as_asked = write_under_lock(target, asked, outcome);
+    }
+    switch (outcome.outcome) {
     case Replacement::written: library_changed = false; break;
     case Replacement::not_opened: show_message(CANNOT_WRITE); break;
     case Replacement::not_written: show_message(WRITE_FAILED); break;

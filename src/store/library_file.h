@@ -1,8 +1,10 @@
 // The library file: the whole library read from or written to disk.
 #pragma once
 
+#include "files/file_replacement.h"
 #include "store/record.h"
 
+#include <chrono>
 #include <span>
 #include <string_view>
 
@@ -24,6 +26,20 @@ void set_library_file_name();
 // The library as Write puts it on disk: the bytes of every record, a piece
 // each, in table order, read from their blocks where they lie.
 std::span<const std::string_view> library_records();
+
+// What the library file was when this run last read or wrote it, so that
+// a Write over a file changed since then warns before it asks. Unknown
+// until the first Read or Write.
+struct LibraryFileSeen {
+    bool known = false;
+    FileIdentity identity;
+};
+extern LibraryFileSeen library_file_seen;
+
+// How long Read and Write wait for another program (quilo-convert --merge,
+// another QUILO) to let go of the library's folder. A holder that takes
+// longer is stuck or means harm; Read and Write then go on without the lock.
+constexpr std::chrono::milliseconds LIBRARY_LOCK_PATIENCE{2000};
 
 void read_library();
 void write_library();

@@ -75,19 +75,30 @@ int read_records(int fd)
     return count;
 }
 
+// The records of the library file, read while no other program that takes
+// the folder's lock writes it, and what the file was; -1 when it could not
+// be read. The lock is let go before any dialog waits for a key.
+int read_under_lock(FileIdentity& read, bool& identified)
+{
+    FolderLock lock(library_file_name, LIBRARY_LOCK_PATIENCE);
+    int fd = open_to_read(library_file_name);
+    if (fd < 0)
+        return -1;
+    int count = read_records(fd);
+    identified = count >= 0 && identity_of(fd, read);
+    close(fd);
+    return count;
+}
+
 } // namespace
 
 void read_library()
 {
     if (record_count > 0 && !ask(OVERWRITE_THE_LIBRARY))
         return;
-    int fd = open_to_read(library_file_name);
-    if (fd < 0) {
-        show_message(CANNOT_READ);
-        return;
-    }
-    int count = read_records(fd);
-    close(fd);
+    FileIdentity read;
+    bool identified = false;
+    int count = read_under_lock(read, identified);
     if (count < 0) {
         show_message(CANNOT_READ);
         return;
@@ -97,4 +108,5 @@ void read_library()
         record_table[slot] = incoming[slot];
     record_count = static_cast<std::uint16_t>(count);
     library_changed = false;
+    library_file_seen = {identified, read};
 }

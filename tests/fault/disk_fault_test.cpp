@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sched.h>
@@ -104,32 +105,37 @@ TEST_F(DiskFault, FileSizeLimit)
     write_again(patterned_records(200, 2));
 }
 
-TEST_F(DiskFault, FullDisk)
+// Two links send the Write in place, which first keeps a copy of the old
+// bytes; a size limit below the old file's size fails that copy, beside the
+// file and in /tmp alike, and with no copy there is no Write.
+TEST_F(DiskFault, FileSizeLimitInPlace)
 {
-    // A disk of four pages, in a mount namespace of this process alone.
-    if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no mount namespace here; InjectedFaults gives the Write ENOSPC instead";
-    // Mounts made here must not reach the rest of the system. Where / is no
-    // mount point (a build chroot, say) it cannot be made private.
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "/ is no mount point that can be made private here; InjectedFaults "
-                        "gives the Write ENOSPC instead";
-    fs::create_directory("disk");
-    ASSERT_EQ(mount("tmpfs", "disk", "tmpfs", 0, "size=16k"), 0);
-    struct Unmount {
-        fs::path top;
-        ~Unmount()
-        {
-            fs::current_path(top);
-            umount2("disk", MNT_DETACH);
-        }
-    } unmount{directory.path()};
-    fs::current_path("disk");
-
-    write_under_fault(patterned_records(4, 1), patterned_records(200, 2));
-    // Room is made; the same Write now goes through.
-    ASSERT_EQ(mount("tmpfs", ".", "tmpfs", MS_REMOUNT, "size=1m"), 0);
+    const std::string old_bytes = patterned_records(40, 1);
+    hold_library(old_bytes);
+    write_library();
+    fs::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
+    struct stat before;
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 32 * RECORD_SIZE + 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    hold_library(patterned_records(200, 2));
+    reset_terminal();
+    script_keys("y ");
+    write_library();
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    expect_write_failed_dialog();
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+    struct stat after;
+    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(directory_listing(), (std::vector<std::string>{LIBRARY_FILE_NAME, SECOND_NAME}));
     write_again(patterned_records(200, 2));
+    EXPECT_EQ(file_bytes(SECOND_NAME), patterned_records(200, 2));
 }
 
 // ---- Child processes: scenarios under strace, and Writes to be killed ----
@@ -139,9 +145,16 @@ struct Child {
     std::string output;
 };
 
+// This test program's path, read before any test enters a mount namespace
+// of its own: in a chroot, /proc/self/exe read after that names the
+// program by the host's path, which the chroot does not have. A child that
+// runs this program again without strace between execs "/proc/self/exe"
+// itself.
+const fs::path THIS_PROGRAM = fs::read_symlink("/proc/self/exe");
+
 fs::path this_program()
 {
-    return fs::read_symlink("/proc/self/exe");
+    return THIS_PROGRAM;
 }
 
 // Runs a command in `cwd`, with its standard output and error collected.
@@ -219,39 +232,59 @@ struct Injection {
     int instance, nth; // its file among those matching, and which call on it
     const char* error;
     const char* dialog; // nullptr: the Write gets round the fault
+    const char* inode;  // "kept": the file is the one it was; "new": a rename put another there
+    int calls = 1;      // how many calls in a row fail, from the one found
 };
 
 // The new file of a Write: nameless (O_TMPFILE), or under a temporary name
 // where the file system cannot make nameless files.
 const char* const NEW_FILE = R"((#[0-9]+>\(deleted\)|QUILO200\.DAT\.[A-Za-z0-9]{6}))";
-// The name a nameless file has for a moment before it is renamed.
-const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.new)";
+// The second name a nameless file has for a moment before it is renamed:
+// the library file's name, a dot and six random letters.
+const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.[A-Za-z0-9]{6}")";
 // The library file itself, as the Write in place writes it.
 const char* const IN_PLACE = R"(QUILO200\.DAT>)";
 const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
+const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 
 // The Write under test is the scenario's second, so its new file is the
 // second one the trace names. Where the new file cannot take what the old
-// one was, or the directory takes none, the Write goes in place instead.
+// one was, or the directory refuses a new file, the Write goes in place
+// instead; a new file that cannot be made for any other cause fails it.
+// In place, the copy of the old bytes is the second new file the trace
+// names, and the library file is closed a third time in that Write (after
+// the look whether it is there, and after the copy was read from it).
 // clang-format off
 const Injection INJECTIONS[] = {
-    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED},
-    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED},
-    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED},
+    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED, "kept"},
+    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
+    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED, "kept"},
+    {"no room for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "ENOSPC", CANNOT_WRITE, "kept"},
+    {"over quota for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EDQUOT", CANNOT_WRITE, "kept"},
+    {"an I/O error making the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EIO", CANNOT_WRITE, "kept"},
+    {"no file descriptor left for the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EMFILE", CANNOT_WRITE, "kept"},
     {"the permissions cannot be set: in place", "--write-scenario", "fchmod", NEW_FILE, 2, 1, "EPERM",
-     nullptr},
+     nullptr, "kept"},
     {"the directory takes no new file: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EACCES", nullptr},
+     "EACCES", nullptr, "kept"},
+    {"a read-only directory: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
+     "EROFS", nullptr, "kept"},
     {"no nameless files here: a temporary name", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EOPNOTSUPP", nullptr},
+     "EOPNOTSUPP", nullptr, "new"},
     {"in place, disk full at the 6th record", "--in-place-scenario", "write", IN_PLACE, 1, 6, "ENOSPC",
-     WRITE_FAILED},
+     WRITE_FAILED, "kept"},
     {"in place, the flush to disk fails", "--in-place-scenario", "fsync", IN_PLACE, 1, 1, "EIO",
-     WRITE_FAILED},
+     WRITE_FAILED, "kept"},
+    {"in place, no room for the copy beside it nor in /tmp", "--in-place-scenario", "write", NEW_FILE,
+     2, 1, "ENOSPC", WRITE_FAILED, "kept", 2},
+    {"in place, no room for the copy beside it: one in /tmp", "--in-place-scenario", "write", NEW_FILE,
+     2, 1, "ENOSPC", nullptr, "kept"},
+    {"in place, the close fails after the flush: written", "--in-place-scenario", "close", IN_PLACE, 1,
+     3, "EIO", nullptr, "kept"},
     {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
-     "ERROR: Can't open the file to read."},
+     "ERROR: Can't open the file to read.", nullptr},
 };
 // clang-format on
 
@@ -281,8 +314,11 @@ TEST_F(DiskFault, InjectedFaults)
 
         // ...and the same run again has that call fail.
         const std::string fault_log = (faulted.string() + ".log");
+        const std::string calls =
+            injection.calls == 1 ? "" : ".." + std::to_string(call + injection.calls - 1);
         const std::string inject = "inject=" + std::string(injection.syscall) +
-                                   ":error=" + injection.error + ":when=" + std::to_string(call);
+                                   ":error=" + injection.error + ":when=" + std::to_string(call) +
+                                   calls;
         run = run_child(faulted,
                         {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject, this_program(),
                          injection.scenario, injection.dialog ? "fault" : "got-round"});
@@ -296,7 +332,38 @@ TEST_F(DiskFault, InjectedFaults)
         EXPECT_EQ(run.status, 0) << run.output;
         const std::string dialog = injection.dialog ? injection.dialog : "";
         EXPECT_NE(run.output.find("dialog: " + dialog + "\n"), std::string::npos) << run.output;
+        if (injection.inode) {
+            EXPECT_NE(run.output.find("inode: " + std::string(injection.inode) + "\n"),
+                      std::string::npos)
+                << run.output;
+        }
     }
+}
+
+// The rename is on the disk only once the directory is: a flush of the
+// directory follows the rename before the Write returns.
+TEST_F(DiskFault, DirectoryFlushedAfterTheRename)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string log = (directory.path() / "flush.log").string();
+    fs::create_directory("flush");
+    Child run = run_child("flush", {"strace", "-o", log, "-y", "-e", "trace=rename,renameat,fsync",
+                                    this_program(), "--write-scenario", "got-round"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string trace = file_bytes(log);
+    const std::string folder = fs::canonical("flush").string();
+    // The Write under test renames its new file over the old one, then
+    // flushes the directory it is in.
+    std::smatch rename;
+    ASSERT_TRUE(std::regex_search(
+        trace, rename,
+        std::regex(R"(rename\("QUILO200\.DAT\.[A-Za-z0-9]{6}", "QUILO200\.DAT"\) = 0\n)")))
+        << trace;
+    const std::string after = rename.suffix().str();
+    EXPECT_TRUE(std::regex_search(after, std::regex("^fsync\\([0-9]+<" + folder + ">\\) +=")))
+        << "the first fsync after the rename is not the directory's:\n"
+        << after;
 }
 
 // ---- Writes killed at random moments ----
@@ -308,8 +375,11 @@ struct Kills {
     int old_file = 0, new_file = 0, torn = 0, left_behind = 0, mid_write = 0;
     int torn_with_copy = 0; // torn, with a copy of the old bytes beside it
     // Left beside it: the new file, whole, under the second name it has for
-    // a moment before the rename.
+    // a moment before the rename; the copy of the old bytes that a Write in
+    // place keeps, whole, until it is done.
     int whole_under_second_name = 0;
+    int whole_copy_of_old_bytes = 0;
+    bool child_gone = false; // the Write ended before it could be killed
 };
 
 std::ostream& operator<<(std::ostream& out, const Kills& kills)
@@ -317,7 +387,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
     return out << "old " << kills.old_file << ", new " << kills.new_file << ", torn " << kills.torn
                << " (" << kills.torn_with_copy << " with the old bytes kept)"
                << ", left behind " << kills.left_behind << " (" << kills.whole_under_second_name
-               << " of them the new file, whole, under its second name), mid-Write "
+               << " of them the new file, whole, under its second name, "
+               << kills.whole_copy_of_old_bytes << " the copy of the old bytes, whole), mid-Write "
                << kills.mid_write;
 }
 
@@ -326,7 +397,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
 bool writing_a_file(pid_t pid)
 {
     const fs::path process = "/proc/" + std::to_string(pid);
-    for (const auto& entry : fs::directory_iterator(process / "fd")) {
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator(process / "fd", gone)) {
         std::error_code error;
         std::string target = fs::read_symlink(entry.path(), error).string();
         if (error || (target.find(LIBRARY_FILE_NAME) == std::string::npos &&
@@ -361,15 +433,25 @@ Kills kill_writes(int rounds, bool linked)
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            std::string program = this_program();
-            execl(program.c_str(), program.c_str(), "--write-forever", linked ? "linked" : "alone",
-                  nullptr);
+            execl("/proc/self/exe", "/proc/self/exe", "--write-forever",
+                  linked ? "linked" : "alone", nullptr);
             _exit(127);
         }
         close(out[1]);
         char ready[6] = {};
-        EXPECT_EQ(read(out[0], ready, 6), 6);
-        EXPECT_EQ(std::string(ready, 6), "ready\n");
+        if (read(out[0], ready, 6) != 6 || std::string(ready, 6) != "ready\n") {
+            int status = 0;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(out[0]);
+            ADD_FAILURE() << "the Writes to be killed ended before they were ready ("
+                          << (WIFEXITED(status)
+                                  ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)))
+                          << "; 127 says /proc/self/exe could not be run)";
+            kills.child_gone = true;
+            return kills;
+        }
         usleep(useconds_t(delay_us(random)));
         kill(pid, SIGSTOP);
         int status = 0;
@@ -406,9 +488,14 @@ Kills kill_writes(int rounds, bool linked)
                 }
         }
         kills.left_behind += int(beside.size());
-        for (const std::string& name : beside)
-            if (name == std::string(LIBRARY_FILE_NAME) + ".new" && file_bytes(name) == written)
+        static const std::regex second_name(R"(QUILO200\.DAT\.[A-Za-z0-9]{6})");
+        static const std::regex copy_name(R"(QUILO200\.DAT~[A-Za-z0-9]{6})");
+        for (const std::string& name : beside) {
+            if (std::regex_match(name, second_name) && file_bytes(name) == written)
                 ++kills.whole_under_second_name;
+            if (std::regex_match(name, copy_name) && file_bytes(name) == before)
+                ++kills.whole_copy_of_old_bytes;
+        }
         for (const std::string& name : directory_listing())
             if (name != "lost+found") // ext4's own
                 fs::remove(name);
@@ -433,15 +520,15 @@ public:
     MountedDisk& operator=(const MountedDisk&) = delete;
 
     // The reason it cannot be had here, or empty once it is mounted.
-    std::string mount_tmpfs()
+    std::string mount_tmpfs(const char* options = "size=16m")
     {
         if (std::string why = make_mount_point(); !why.empty())
             return why;
-        if (mount("tmpfs", "disk", "tmpfs", 0, "size=16m") != 0)
+        if (mount("tmpfs", "disk", "tmpfs", 0, options) != 0)
             return "tmpfs cannot be mounted here";
         return enter();
     }
-    std::string mount_ext4_image()
+    std::string mount_ext4_image(const std::vector<std::string>& mkfs_options = {})
     {
         if (std::string why = make_mount_point(); !why.empty())
             return why;
@@ -450,7 +537,10 @@ public:
             std::ofstream(image, std::ios::binary).close();
         }
         fs::resize_file(image, 32 << 20);
-        if (run_child(".", {"mkfs.ext4", "-q", "-F", image}).status != 0)
+        std::vector<std::string> mkfs = {"mkfs.ext4", "-q", "-F"};
+        mkfs.insert(mkfs.end(), mkfs_options.begin(), mkfs_options.end());
+        mkfs.push_back(image);
+        if (run_child(".", mkfs).status != 0)
             return "mkfs.ext4 cannot make a file system here";
         Child attach = run_child(".", {"losetup", "--find", "--show", image});
         if (attach.status != 0 || attach.output.rfind("/dev/", 0) != 0)
@@ -496,10 +586,13 @@ bool nameless_files_here()
 void expect_kills_harmless()
 {
     Kills kills = kill_writes(100, false);
+    if (kills.child_gone)
+        return;
     std::cout << "killed 100 times: " << kills << "\n";
     EXPECT_EQ(kills.torn, 0) << kills;
     if (nameless_files_here()) {
         EXPECT_EQ(kills.left_behind, kills.whole_under_second_name) << kills;
+        EXPECT_LE(kills.whole_under_second_name, 100) << kills; // at most one a kill
     }
     EXPECT_GT(kills.mid_write, 0) << "no kill came during a Write: " << kills;
 }
@@ -532,9 +625,173 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesOnExt4)
 TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
 {
     Kills kills = kill_writes(100, true);
+    if (kills.child_gone)
+        return;
     std::cout << "killed 100 times in place: " << kills << "\n";
     EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
+    // Every file beside it is the copy of the old bytes, whole: a copy has
+    // no name until it is.
+    if (nameless_files_here()) {
+        EXPECT_EQ(kills.left_behind, kills.whole_copy_of_old_bytes) << kills;
+    }
     EXPECT_GT(kills.mid_write, 0) << kills;
+}
+
+// ---- Full disks ----
+
+// What the disk runs out of before the Write under test.
+enum class Filled { bytes, inodes };
+
+// Fills the disk that holds the current directory's parent, in a folder
+// "filler" there, until it takes no more; empties it again when it goes.
+class Filler {
+public:
+    explicit Filler(Filled what) : folder_("../filler")
+    {
+        fs::create_directory(folder_);
+        if (what == Filled::bytes) {
+            int fd = open((folder_ / "bytes").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const std::string block(4096, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        for (int number = 0;; ++number) {
+            int fd = open((folder_ / std::to_string(number)).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                break;
+            close(fd);
+        }
+    }
+    ~Filler() { fs::remove_all(folder_); }
+    Filler(const Filler&) = delete;
+    Filler& operator=(const Filler&) = delete;
+
+private:
+    fs::path folder_;
+};
+
+// The system's temporary directory on the disk under test, in this
+// process's mount namespace only, so that a copy of the old bytes finds no
+// room there either.
+class TemporaryDirectoryOnDisk {
+public:
+    TemporaryDirectoryOnDisk()
+    {
+        fs::create_directory("../tmp");
+        fs::permissions("../tmp", fs::perms::all | fs::perms::sticky_bit);
+        mounted_ = mount("../tmp", "/tmp", nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~TemporaryDirectoryOnDisk()
+    {
+        if (mounted_)
+            umount2("/tmp", MNT_DETACH);
+    }
+    TemporaryDirectoryOnDisk(const TemporaryDirectoryOnDisk&) = delete;
+    TemporaryDirectoryOnDisk& operator=(const TemporaryDirectoryOnDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    bool mounted_ = false;
+};
+
+// The copies of old bytes in /tmp, where a Write in place keeps one when
+// the library's directory takes none, that hold `old_bytes`: other tests
+// that run meanwhile may keep copies of their own there for a moment.
+std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : directory_listing("/tmp"))
+        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
+            file_bytes(fs::path("/tmp") / name) == old_bytes)
+            copies.push_back(name);
+    return copies;
+}
+
+// A disk that is full when the Write comes: of bytes (a tmpfs, with the
+// system's temporary directory on it or not) or of inodes (a tmpfs, an
+// ext4 image). The old file keeps its bytes, inode and links, nothing is
+// left beside it nor in /tmp, the dialog says why, and once there is room
+// the same Write goes through.
+TEST_F(DiskFault, FullDisk)
+{
+    const char* const cannot_write = "ERROR:  Can't open the file to write.";
+    const char* const write_failed = "ERROR:  Can't write the file to disk.";
+    const struct {
+        const char* name;
+        bool ext4;
+        const char* tmpfs_options;
+        Filled filled;
+        bool linked;      // a second name: the Write goes in place
+        bool tmp_on_disk; // the copy of the old bytes finds no room in /tmp either
+        const char* dialog;
+        // clang-format off
+    } cases[] = {
+        {"a full tmpfs", false, "size=64k", Filled::bytes, false, false, write_failed},
+        {"a full tmpfs, two links, /tmp elsewhere", false, "size=64k", Filled::bytes, true, false, write_failed},
+        {"a full tmpfs holding /tmp too, two links", false, "size=64k", Filled::bytes, true, true, write_failed},
+        {"a tmpfs out of inodes", false, "size=1m,nr_inodes=32", Filled::inodes, false, false, cannot_write},
+        {"a tmpfs out of inodes holding /tmp too, two links", false, "size=1m,nr_inodes=32", Filled::inodes,
+         true, true, write_failed},
+        {"an ext4 image out of inodes", true, nullptr, Filled::inodes, false, false, cannot_write},
+    };
+    // clang-format on
+    const std::string old_bytes = patterned_records(40, 1);
+    const std::string new_bytes = patterned_records(200, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MountedDisk disk(directory.path());
+        std::string why =
+            c.ext4 ? disk.mount_ext4_image({"-N", "64"}) : disk.mount_tmpfs(c.tmpfs_options);
+        if (!why.empty()) {
+            std::cout << "skipped, as " << why << ": " << c.name << "\n";
+            continue;
+        }
+        fs::create_directory("shelf");
+        fs::current_path("shelf");
+        std::optional<TemporaryDirectoryOnDisk> tmp;
+        if (c.tmp_on_disk) {
+            tmp.emplace();
+            ASSERT_TRUE(tmp->mounted());
+        }
+        hold_library(old_bytes);
+        write_library();
+        ASSERT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+        if (c.linked)
+            fs::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
+        std::vector<std::string> names = directory_listing();
+        struct stat before;
+        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
+        {
+            Filler filler(c.filled);
+            hold_library(new_bytes);
+            reset_terminal();
+            script_keys("y ");
+            write_library();
+            EXPECT_EQ(keys_left(), 0u);
+            ASSERT_FALSE(presented_screens().empty());
+            EXPECT_EQ(screen_text(presented_screens().back(), 12, 21, 59),
+                      padded(std::string(" ") + c.dialog, 39));
+            EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), old_bytes);
+            struct stat after;
+            ASSERT_EQ(stat(LIBRARY_FILE_NAME, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, before.st_nlink);
+            EXPECT_EQ(directory_listing(), names);
+            EXPECT_TRUE(copies_in_tmp(old_bytes).empty());
+            EXPECT_EQ(library_bytes(), new_bytes);
+            EXPECT_TRUE(library_changed);
+        }
+        // Room is made; the same Write now goes through.
+        write_again(new_bytes);
+        if (c.linked) {
+            EXPECT_EQ(file_bytes(SECOND_NAME), new_bytes);
+        }
+        EXPECT_EQ(directory_listing(), names);
+    }
 }
 
 } // namespace

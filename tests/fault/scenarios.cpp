@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // What stands on the second line of the last dialog shown, blanks trimmed.
@@ -63,6 +65,9 @@ int write_scenario(const std::string& mode, bool linked)
     if (linked)
         std::filesystem::create_hard_link(LIBRARY_FILE_NAME, SECOND_NAME);
 
+    struct stat before;
+    check(stat(LIBRARY_FILE_NAME, &before) == 0, "the old library is there");
+
     hold_library(new_library());
     reset_terminal();
     script_keys("y ");
@@ -70,6 +75,10 @@ int write_scenario(const std::string& mode, bool linked)
     if (mode == "dry")
         return failures;
     std::printf("dialog: %s\n", presented_screens().size() > 1 ? last_dialog_line().c_str() : "");
+    struct stat after;
+    check(stat(LIBRARY_FILE_NAME, &after) == 0, "the library file is there");
+    std::printf("inode: %s\n", after.st_ino == before.st_ino ? "kept" : "new");
+    check(after.st_nlink == before.st_nlink, "the file has the links it had");
     check(only_the_library_file_here(linked), "no new file is left beside it");
     check(!linked || file_bytes(SECOND_NAME) == file_bytes(LIBRARY_FILE_NAME),
           "both names show one file");

@@ -1,6 +1,8 @@
 // Helpers for the tests: the screen as text, and small libraries.
 #include "support/test_support.h"
 
+#include "store/library_file.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -32,6 +34,7 @@ void reset_program()
 {
     release_all();
     library_changed = false;
+    library_file_seen = {};
     reset_terminal();
     init_screen();
 }
