@@ -4,17 +4,37 @@ of the 80x25 screen exactly, cell for cell and colour for colour. Below
 window, and Q or Ctrl-C there ends the program with the rescue copy."""
 import os
 import shutil
+import signal
 import tempfile
 import unittest
 
-from quilo_tmux import MENU_PROMPT, NOTICE, Quilo, library_record
+from quilo_tmux import MENU_PROMPT, NOTICE, Quilo, library_record, wait_for_file
 from test_terminal_resize import differences, settled_screen, type_keys
 
-# Each screen: its name, the keys that lead to it from the screen before,
-# and a text that shows it is drawn. Together they pass through the menu,
-# every dialog of Read, Write and Print that a run without lp can reach,
-# the entry form and its Save/Abort dialog, and every panel of List, Find
-# and Delete.
+# An lp that takes nothing and never ends, until it is killed: Print's
+# progress panel stands meanwhile, and the job then counts as refused.
+HELD_LP = """#!/bin/sh
+PATH=/usr/bin:/bin
+echo $$ > "$(dirname "$0")/lp.pid.part" && mv "$(dirname "$0")/lp.pid.part" "$(dirname "$0")/lp.pid"
+exec sleep 600
+"""
+
+
+def install_held_lp(folder):
+    with open(os.path.join(folder, "lp"), "w") as f:
+        f.write(HELD_LP)
+    os.chmod(os.path.join(folder, "lp"), 0o755)
+
+
+def end_held_lp(folder):
+    os.kill(int(wait_for_file(os.path.join(folder, "lp.pid"))), signal.SIGKILL)
+
+# Each screen: its name, the keys that lead to it from the screen before
+# (or what is done to the folder on PATH: lp put there, or ended), and a
+# text that shows it is drawn. Together they pass through the menu, every
+# dialog of Read and Write that a run can reach without a full disk,
+# Print's dialog and progress panel, the entry form and its Save/Abort
+# dialog, and every panel of List, Find and Delete.
 SCREENS = [
     ("menu", [], MENU_PROMPT),
     ("cannot-read", ["r"], "Can't open the file to read."),
@@ -33,12 +53,16 @@ SCREENS = [
     ("delete question", ["n", "d"], "Delete which record:"),
     ("delete confirmation", ["1", "Enter"], "Command (D,K):"),
     ("menu after Keep", ["k"], "    1 records in the library"),
+    ("print progress", [install_held_lp, "p"], "Printing record number 1 of 1"),
+    ("refused job", [end_held_lp], "CAN'T ACCESS PRINTER"),
+    ("menu after the refused job", ["x"], MENU_PROMPT),
 ]
 
 
 def without_lp():
     """A PATH that holds what the session needs (tmux, and sleep for the
-    pane's shell once the program has ended) but no lp."""
+    pane's shell once the program has ended, and for the held lp) but no
+    lp yet."""
     folder = tempfile.mkdtemp(prefix="quilo-path-")
     for program in ("tmux", "sleep"):
         os.symlink(shutil.which(program), os.path.join(folder, program))
@@ -49,9 +73,14 @@ def screens_at(height):
     """Every screen of SCREENS and its cursor in a terminal 80 wide and
     `height` high, with no lp to print with."""
     shown = {}
-    with Quilo(height=height, env={"PATH": without_lp()}) as quilo:
+    folder = without_lp()
+    with Quilo(height=height, env={"PATH": folder}) as quilo:
         for name, keys, text in SCREENS:
-            type_keys(quilo, keys)
+            for key in keys:
+                if callable(key):
+                    key(folder)
+                else:
+                    type_keys(quilo, [key])
             shown[name] = settled_screen(quilo, text)
         quilo.send("q")
         assert quilo.exit_status() == 0
