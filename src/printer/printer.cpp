@@ -1,8 +1,6 @@
 // The printer: lp, the CUPS client, started without a shell and fed a pipe.
 #include "printer/printer.h"
 
-#include "console/console.h"
-#include "console/terminal.h"
 #include "printer/paper.h"
 #include "printer/spooler.h"
 #include "text/cp437.h"
