@@ -20,18 +20,23 @@ exec sleep 600
 """
 
 
-def install_held_lp(folder):
+def install_held_lp(folder, _):
     with open(os.path.join(folder, "lp"), "w") as f:
         f.write(HELD_LP)
     os.chmod(os.path.join(folder, "lp"), 0o755)
 
 
-def end_held_lp(folder):
+def end_held_lp(folder, _):
     os.kill(int(wait_for_file(os.path.join(folder, "lp.pid"))), signal.SIGKILL)
 
+
+def full_library_file(_, work):
+    with open(os.path.join(work, "QUILO200.DAT"), "wb") as f:
+        f.write(library_record("Night Harbour") * 4096)
+
 # Each screen: its name, the keys that lead to it from the screen before
-# (or what is done to the folder on PATH: lp put there, or ended), and a
-# text that shows it is drawn. Together they pass through the menu, every
+# (or what is done meanwhile, to the folder on PATH or the working folder),
+# and a text that shows it is drawn. Together they pass through the menu, every
 # dialog of Read and Write that a run can reach without a full disk,
 # Print's dialog and progress panel, the entry form and its Save/Abort
 # dialog, and every panel of List, Find and Delete.
@@ -56,6 +61,9 @@ SCREENS = [
     ("print progress", [install_held_lp, "p"], "Printing record number 1 of 1"),
     ("refused job", [end_held_lp], "CAN'T ACCESS PRINTER"),
     ("menu after the refused job", ["x"], MENU_PROMPT),
+    ("a full library", [full_library_file, "r", "y"], " 4096 records in the library"),
+    ("library-full", ["a"], "The library is full: 4096 records."),
+    ("menu after library-full", ["x"], MENU_PROMPT),
 ]
 
 
@@ -78,7 +86,7 @@ def screens_at(height):
         for name, keys, text in SCREENS:
             for key in keys:
                 if callable(key):
-                    key(folder)
+                    key(folder, quilo.cwd)
                 else:
                     type_keys(quilo, [key])
             shown[name] = settled_screen(quilo, text)
