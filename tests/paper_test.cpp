@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int PAGE_LINES = 66;
+constexpr int PAGE_COLUMNS = 80;
 
 std::map<std::string, std::string> by_name(const std::vector<std::string>& options)
 {
@@ -21,9 +23,9 @@ std::map<std::string, std::string> by_name(const std::vector<std::string>& optio
         EXPECT_NE(equals, std::string::npos) << option;
         std::string name = option.substr(0, equals), value = option.substr(equals + 1);
         // CUPS passes the margins on as whole numbers, cutting anything
-        // after a decimal point; the filter reads lpi with atof.
+        // after a decimal point; the filter reads lpi and cpi with atof.
         char* end = nullptr;
-        if (name == "lpi")
+        if (name == "lpi" || name == "cpi")
             std::strtod(value.c_str(), &end);
         else
             std::strtol(value.c_str(), &end, 10);
@@ -33,15 +35,20 @@ std::map<std::string, std::string> by_name(const std::vector<std::string>& optio
     return named;
 }
 
-// The filter's own count: the sheet's length in points less the two
-// margins, over 72, times the lines an inch, in single precision as it
-// keeps them, rounded down to whole lines.
-int filter_lines(float sheet_points, const std::map<std::string, std::string>& options)
+float number(const std::map<std::string, std::string>& options, const char* name)
 {
-    float lpi = float(std::strtod(options.at("lpi").c_str(), nullptr));
-    float top = sheet_points - float(std::strtod(options.at("page-top").c_str(), nullptr));
-    float bottom = float(std::strtod(options.at("page-bottom").c_str(), nullptr));
-    return int((top - bottom) / 72.0 * lpi);
+    return float(std::strtod(options.at(name).c_str(), nullptr));
+}
+
+// The filter's own count, on the page as the text stands on it (a turned
+// sheet's width is its length): the room between the two margins in
+// points, over 72, times the lines (characters) an inch, in single
+// precision as it keeps them, rounded down to whole lines (characters).
+int filter_count(float page_points, const std::map<std::string, std::string>& options,
+                 const char* per_inch, const char* first_margin, const char* second_margin)
+{
+    float end = page_points - number(options, second_margin);
+    return int((end - number(options, first_margin)) / 72.0 * number(options, per_inch));
 }
 
 float points(int hundredths_mm)
@@ -49,52 +56,107 @@ float points(int hundredths_mm)
     return float(hundredths_mm * 72.0 / 2540.0);
 }
 
-TEST(Paper, OnePageFillsOneSheet)
+constexpr auto PORTRAIT = Sheet::portrait;
+constexpr auto LANDSCAPE = Sheet::landscape;
+constexpr auto UPSIDE_DOWN = Sheet::reverse_portrait;
+
+TEST(Paper, OnePageFillsOneSheetAndNoLineWraps)
 {
     const struct {
         const char* paper;
-        Sheet sheet;
-        float ppd_points; // the sheet's length as a PPD gives it
+        Sheet sheet;                 // width, length; top, bottom, left, right margins
+        float ppd_width, ppd_length; // the sheet's size in points as a PPD gives it
         // clang-format off
     } cases[] = {
-        {"Letter, 0.5 in margins", {27940, 1270, 1270}, 792},
-        {"Letter without margins", {27940, 0, 0}, 792},
-        {"A4, 0.5 in margins", {29704, 1270, 1270}, 842},
-        {"A4 without margins", {29704, 0, 0}, 842},
-        {"A4 as 297 mm, 5 mm margins", {29700, 500, 500}, 842},
-        {"Legal, uneven margins", {35560, 420, 1690}, 1008},
-        {"A5", {20990, 1270, 1270}, 595},
-        {"a 4 by 6 in label", {15240, 0, 0}, 432},
+        {"Letter, 0.5 in margins", {21590, 27940, 1270, 1270, 635, 635, PORTRAIT}, 612, 792},
+        {"Letter without margins", {21590, 27940, 0, 0, 0, 0, PORTRAIT}, 612, 792},
+        {"Letter in landscape", {21590, 27940, 1270, 1270, 635, 635, LANDSCAPE}, 612, 792},
+        {"Letter upside down", {21590, 27940, 1270, 420, 635, 0, UPSIDE_DOWN}, 612, 792},
+        {"A4, 0.5 in margins", {20990, 29704, 1270, 1270, 635, 635, PORTRAIT}, 595, 842},
+        {"A4 without margins", {20990, 29704, 0, 0, 0, 0, PORTRAIT}, 595, 842},
+        {"A4 as 297 mm, 5 mm margins", {21000, 29700, 500, 500, 500, 500, PORTRAIT}, 595, 842},
+        {"A4 in landscape", {20990, 29704, 1270, 1270, 635, 635, LANDSCAPE}, 595, 842},
+        {"A4 in landscape, uneven margins", {21000, 29700, 300, 900, 420, 1690, LANDSCAPE},
+         595, 842},
+        {"Legal, uneven margins", {21590, 35560, 420, 1690, 300, 500, PORTRAIT}, 612, 1008},
+        {"A5", {14817, 20990, 1270, 1270, 635, 635, PORTRAIT}, 420, 595},
+        {"A6", {10478, 14817, 1270, 1270, 635, 635, PORTRAIT}, 297, 420},
+        {"A6 without margins in landscape", {10478, 14817, 0, 0, 0, 0, LANDSCAPE}, 297, 420},
+        {"a 4 by 6 in label", {10160, 15240, 0, 0, 0, 0, PORTRAIT}, 288, 432},
+        {"a 4 by 6 in label in landscape", {10160, 15240, 0, 0, 0, 0, LANDSCAPE}, 288, 432},
+        {"A7 without margins", {7400, 10500, 0, 0, 0, 0, PORTRAIT}, 210, 298},
     };
     // clang-format on
     for (const auto& c : cases) {
-        auto options = by_name(paging_options(c.sheet, PAGE_LINES));
-        ASSERT_EQ(options.size(), 3u) << c.paper;
-        EXPECT_EQ(filter_lines(points(c.sheet.length), options), PAGE_LINES) << c.paper;
+        auto options = by_name(paging_options(c.sheet, PAGE_LINES, PAGE_COLUMNS));
+        ASSERT_EQ(options.size(), 6u) << c.paper;
+        bool turned = c.sheet.orientation == LANDSCAPE;
+        float length = turned ? c.ppd_width : c.ppd_length;
+        float width = turned ? c.ppd_length : c.ppd_width;
         // Neither the PPD's rounding of the sheet to whole points nor half a
-        // point either way changes the count.
-        for (float sheet_points : {c.ppd_points - 0.5f, c.ppd_points, c.ppd_points + 0.5f})
-            EXPECT_EQ(filter_lines(sheet_points, options), PAGE_LINES)
-                << c.paper << " " << sheet_points;
+        // point either way changes the counts.
+        for (float more : {-0.5f, 0.0f, 0.5f}) {
+            EXPECT_EQ(filter_count(length + more, options, "lpi", "page-bottom", "page-top"),
+                      PAGE_LINES)
+                << c.paper << " " << more;
+            EXPECT_EQ(filter_count(width + more, options, "cpi", "page-left", "page-right"),
+                      PAGE_COLUMNS)
+                << c.paper << " " << more;
+        }
+        // The lines are no closer than the smallest that can be read.
+        EXPECT_GE(72 / number(options, "lpi"), MIN_LINE_POINTS) << c.paper;
         // The text keeps to the printer's margins, and goes less than a
-        // point inside them.
-        for (auto [name, margin] : {std::pair{"page-top", c.sheet.top_margin},
-                                    std::pair{"page-bottom", c.sheet.bottom_margin}}) {
-            double given = std::strtod(options[name].c_str(), nullptr);
-            EXPECT_GE(given, points(margin) - 0.01) << c.paper << " " << name;
-            EXPECT_LT(given, points(margin) + 1) << c.paper << " " << name;
+        // point inside them. On a turned sheet, either of the two margins
+        // across may be the top one: the text keeps to both.
+        const Sheet& s = c.sheet;
+        std::pair<const char*, std::pair<int, int>> margins[] = {
+            {"page-top", {s.top_margin, s.bottom_margin}},
+            {"page-bottom", {s.bottom_margin, s.top_margin}},
+            {"page-left", {s.left_margin, s.right_margin}},
+            {"page-right", {s.right_margin, s.left_margin}},
+        };
+        if (turned)
+            for (auto& margin : margins)
+                margin.second = margin.first == std::string("page-top") ||
+                                        margin.first == std::string("page-bottom")
+                                    ? std::pair{s.left_margin, s.right_margin}
+                                    : std::pair{s.top_margin, s.bottom_margin};
+        for (auto [name, pair] : margins) {
+            int kept =
+                c.sheet.orientation == PORTRAIT ? pair.first : std::max(pair.first, pair.second);
+            double given = number(options, name);
+            EXPECT_GE(given, points(kept) - 0.015) << c.paper << " " << name;
+            EXPECT_LT(given, points(kept) + 1) << c.paper << " " << name;
         }
     }
 }
 
-TEST(Paper, NoOptionsForASheetWithoutRoom)
+TEST(Paper, NoOptionsForASheetWithoutRoomForTheLines)
 {
-    const Sheet nonsense[] = {
-        {0, 0, 0}, {27940, 14000, 14000}, {27940, 27940, 0}, {27940, -100, 0}, {-27940, 0, 0},
+    const struct {
+        const char* paper;
+        Sheet sheet;
+    } cases[] = {
+        {"nothing", {0, 0, 0, 0, 0, 0, PORTRAIT}},
+        {"margins that meet", {21590, 27940, 14000, 14000, 0, 0, PORTRAIT}},
+        {"a top margin the sheet's length", {21590, 27940, 27940, 0, 0, 0, PORTRAIT}},
+        {"margins side by side that meet", {21590, 27940, 0, 0, 10795, 10795, PORTRAIT}},
+        {"a negative margin", {21590, 27940, -100, 0, 0, 0, PORTRAIT}},
+        {"a negative margin at the side", {21590, 27940, 0, 0, 0, -100, PORTRAIT}},
+        {"a negative length", {21590, -27940, 0, 0, 0, 0, PORTRAIT}},
+        // 80 mm receipt roll, cut at 60 mm: 66 lines would be 2.6 pt each
+        {"a receipt", {8000, 6000, 0, 0, 300, 300, PORTRAIT}},
+        {"a 2 by 3 in label", {5080, 7620, 0, 0, 0, 0, PORTRAIT}},
+        // A6 with its margins, turned: 261.6 pt between them, 3.96 pt a line
+        {"A6 in landscape", {10478, 14817, 1270, 1270, 635, 635, LANDSCAPE}},
+        // 264 pt less a hundredth of a millimetre
+        {"a hair short of 4 pt lines", {10000, 9313, 0, 0, 0, 0, PORTRAIT}},
     };
-    for (const Sheet& sheet : nonsense)
-        EXPECT_TRUE(paging_options(sheet, PAGE_LINES).empty())
-            << sheet.length << " " << sheet.top_margin << " " << sheet.bottom_margin;
+    for (const auto& c : cases)
+        EXPECT_TRUE(paging_options(c.sheet, PAGE_LINES, PAGE_COLUMNS).empty()) << c.paper;
+    // Just 4 pt lines: 264 pt between the margins is enough.
+    EXPECT_EQ(paging_options({10000, 9314, 0, 0, 0, 0, PORTRAIT}, PAGE_LINES, PAGE_COLUMNS).size(),
+              6u);
 }
 
 } // namespace

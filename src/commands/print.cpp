@@ -14,6 +14,9 @@ constexpr unsigned RECORDS_PER_PAGE = 10;
 constexpr int MARGIN_LINES = 3;
 constexpr int RECORD_LINES = 6;
 constexpr int PAGE_LINES = MARGIN_LINES + int(RECORDS_PER_PAGE) * RECORD_LINES + MARGIN_LINES;
+// The listing is made for the PC's printer, 80 characters a line; no line
+// of it is longer.
+constexpr int PAGE_COLUMNS = 80;
 
 void show_cant_access_printer()
 {
@@ -65,7 +68,7 @@ void print_page(std::uint16_t first)
 
 void print_library()
 {
-    if (!open_printer(PAGE_LINES)) {
+    if (!open_printer(PAGE_LINES, PAGE_COLUMNS)) {
         show_cant_access_printer();
         return;
     }

@@ -45,6 +45,14 @@ constexpr auto FRAME_INTERVAL = std::chrono::microseconds(1000000 / 60);
 constexpr int MAX_FAILED_READS = 3;
 constexpr int HANGUP_STATUS = 128 + SIGHUP;
 constexpr int INPUT_GONE_STATUS = 1;
+// Q at the notice is Quit; Ctrl-C there ends the program as SIGINT would.
+constexpr int QUIT_STATUS = 0;
+constexpr int INTERRUPT_STATUS = 128 + SIGINT;
+constexpr unsigned char CTRL_C = 3;
+
+// No panel reaches the screen's last line, which is only ever blanked: a
+// terminal one line shorter shows every panel whole.
+constexpr int NEEDED_LINES = SCREEN_LINES - 1;
 
 bool running = false;
 // The console's screen as last handed over, drawn again after a resize;
@@ -334,7 +342,7 @@ cchar_t terminal_cell(unsigned char code, std::uint8_t attr)
 
 bool terminal_too_small()
 {
-    return LINES < SCREEN_LINES || COLS < SCREEN_COLUMNS;
+    return LINES < NEEDED_LINES || COLS < SCREEN_COLUMNS;
 }
 
 // Everything blank and black: the margins of a larger terminal stay so.
@@ -371,21 +379,59 @@ void forget_what_the_terminal_shows()
         clearok(window, FALSE);
 }
 
+// The notice, from the whole sentence down to what a window of 12x3 still
+// holds: the first that fits the window, wrapped on whole words, is shown.
+constexpr std::string_view NOTICES[] = {
+    "Please make the terminal at least 80x24, or press Q to quit.",
+    "At least 80x24, or press Q to quit.",
+    "80x24, or Q to quit.",
+};
+
+// The text in lines of at most `width` characters, broken between words;
+// a word longer than a line is cut where the line ends.
+std::vector<std::string_view> wrapped(std::string_view text, int width)
+{
+    std::vector<std::string_view> rows;
+    const std::size_t room = std::size_t(std::max(width, 1));
+    while (!text.empty()) {
+        std::size_t end = text.size();
+        if (end > room) {
+            std::size_t blank = text.rfind(' ', room);
+            end = blank == std::string_view::npos || blank == 0 ? room : blank;
+        }
+        rows.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+    }
+    return rows;
+}
+
+std::vector<std::string_view> notice_lines()
+{
+    std::vector<std::string_view> rows;
+    for (std::string_view notice : NOTICES) {
+        rows = wrapped(notice, COLS);
+        if (int(rows.size()) <= LINES)
+            break;
+    }
+    return rows;
+}
+
 // The notice's cells carry their own colours: nothing is left set on the
 // window for later cells to pick up.
 void draw_notice()
 {
     blank_terminal();
-    char size[32];
-    std::snprintf(size, sizeof size, "It is now %dx%d.", COLS, LINES);
-    const std::string_view lines_of_notice[] = {"Please make the terminal at least 80x25.", size};
-    for (int i = 0; i < 2; ++i) {
-        std::string_view text = lines_of_notice[i].substr(0, std::size_t(COLS));
+    std::vector<std::string_view> rows = notice_lines();
+    int count = std::min(int(rows.size()), LINES);
+    int top = (LINES - count) / 2;
+    for (int i = 0; i < count; ++i) {
         std::vector<cchar_t> row;
-        for (char c : text)
+        for (char c : rows[std::size_t(i)])
             row.push_back(terminal_cell(static_cast<unsigned char>(c), COLOR_EXIT));
         int width = int(row.size());
-        mvwadd_wchnstr(stdscr, LINES / 2 - 1 + i, (COLS - width) / 2, row.data(), width);
+        mvwadd_wchnstr(stdscr, top + i, (COLS - width) / 2, row.data(), width);
     }
     curs_set(0);
 }
@@ -444,21 +490,22 @@ void draw_changes(const Screen& screen, int line, int top, int left)
     std::copy(now + first, now + end, before + first);
 }
 
-// The 80x25 screen in the middle of the terminal. ncurses is handed only
-// the cells that changed, and sends only those that differ from what the
-// terminal already shows.
+// The 80x25 screen in the middle of the terminal; in one of 24 lines, its
+// first 24. ncurses is handed only the cells that changed, and sends only
+// those that differ from what the terminal already shows.
 void draw_screen(const Screen& screen)
 {
-    const int top = (LINES - SCREEN_LINES) / 2;
+    const int top = std::max(0, (LINES - SCREEN_LINES) / 2);
     const int left = (COLS - SCREEN_COLUMNS) / 2;
-    for (int line = 0; line < SCREEN_LINES; ++line)
+    const int lines_shown = std::min(SCREEN_LINES, LINES - top);
+    for (int line = 0; line < lines_shown; ++line)
         if (!presented_valid || std::memcmp(screen.cells[line], presented.cells[line],
                                             sizeof presented.cells[line]) != 0)
             draw_changes(screen, line, top, left);
     presented_valid = true;
     // Right after a field the cursor may stand one past the right edge.
     int column = std::clamp(screen.cursor_column, 1, SCREEN_COLUMNS);
-    int line = std::clamp(screen.cursor_line, 1, SCREEN_LINES);
+    int line = std::clamp(screen.cursor_line, 1, lines_shown);
     wmove(stdscr, top + line - 1, left + column - 1);
     curs_set(1);
 }
@@ -506,6 +553,20 @@ Wait wait_for_input(int timeout_ms)
 }
 
 constexpr int PAUSED = -1;
+
+// While the notice stands, Q leaves the program as Quit would and Ctrl-C
+// as an interrupt would (the rescue copy keeps what the hidden screen
+// held); every other key is discarded.
+void take_keys_at_the_notice()
+{
+    for (Key key : decoded_keys) {
+        if (key.kind == Key::character && (key.code == 'q' || key.code == 'Q'))
+            throw console_closed{QUIT_STATUS};
+        if (key.kind == Key::control && key.code == CTRL_C)
+            throw console_closed{INTERRUPT_STATUS};
+    }
+    decoded_keys.clear();
+}
 
 // A terminal that went away is a hangup however it is noticed: by SIGHUP,
 // or by input that fails. The kernel then reports a hangup on it, and
@@ -622,7 +683,7 @@ Key terminal_read_key()
         else if (code != KEY_RESIZE) // the resize itself is handled in next_code
             decode_code(decoder, key_byte(code), decoded_keys);
         if (terminal_too_small())
-            decoded_keys.clear(); // typed while the notice stands: discarded
+            take_keys_at_the_notice();
     }
 }
 

@@ -1,19 +1,19 @@
 // The printer's paper, learnt through libcups's destination API in a child
-// process, so that a print server that never answers holds nothing. Only
-// that child loads libcups: the program itself starts without it and the
-// thirty libraries it brings.
+// process, so that a print server that is slow to answer holds nothing but
+// that child. Only the child loads libcups: the program itself starts
+// without it and the thirty libraries it brings.
 #include "printer/paper.h"
 
-#include "console/console.h"
 #include "console/terminal.h"
+#include "printer/spooler.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -26,15 +26,17 @@
 
 namespace {
 
-// A print server on this machine or the next answers in milliseconds; one
-// that takes longer than this is taken for one that will not answer.
-constexpr auto LOOKUP_TIME = std::chrono::milliseconds(2000);
-// While the spooler is slow, the program looks this often whether it has
-// been asked to end.
-constexpr int WAIT_SLICE_MS = 100;
-
 constexpr double HUNDREDTHS_MM_PER_INCH = 2540;
 constexpr double POINTS_PER_INCH = 72;
+// CUPS gives a driver's margins, which are whole points, in hundredths of
+// a millimetre, rounded; back in points they may lie up to half a
+// hundredth of a millimetre above the whole point they were.
+constexpr double ROUNDING_TO_HUNDREDTHS_MM = 0.5 * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH;
+
+// The IPP orientations (orientation-requested) other than upright.
+constexpr int IPP_LANDSCAPE = 4;
+constexpr int IPP_REVERSE_LANDSCAPE = 5;
+constexpr int IPP_REVERSE_PORTRAIT = 6;
 
 // The few calls of libcups the lookup makes, found once it is loaded.
 struct Cups {
@@ -80,26 +82,44 @@ bool load_cups()
            find(library, "pwgMediaForLegacy", cups.media_for_legacy);
 }
 
-// The printer's own default paper, which CUPS gives right for a printer
-// with a PPD and for an IPP printer alike. A raw queue has none.
-bool default_sheet(cups_dest_t* dest, cups_dinfo_t* info, Sheet& sheet)
+// One whole number of a collection, as CUPS gives media-col's.
+bool member(ipp_t* collection, const char* name, int& value)
 {
-    ipp_t* media =
-        cups.get_collection(cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "media-col"), 0);
-    ipp_t* size =
-        cups.get_collection(cups.find_attribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
-    ipp_attribute_t* length = cups.find_attribute(size, "y-dimension", IPP_TAG_INTEGER);
-    ipp_attribute_t* top = cups.find_attribute(media, "media-top-margin", IPP_TAG_INTEGER);
-    ipp_attribute_t* bottom = cups.find_attribute(media, "media-bottom-margin", IPP_TAG_INTEGER);
-    if (length == nullptr || top == nullptr || bottom == nullptr)
-        return false;
-    sheet = {cups.get_integer(length, 0), cups.get_integer(top, 0), cups.get_integer(bottom, 0)};
-    return true;
+    ipp_attribute_t* found = cups.find_attribute(collection, name, IPP_TAG_INTEGER);
+    if (found != nullptr)
+        value = cups.get_integer(found, 0);
+    return found != nullptr;
 }
 
-// A paper's size by any name CUPS knows it by: its own ("iso_a4_210x297mm"),
-// a PPD's ("A4", or "a4", which CUPS takes as well) or an older one
-// ("iso-a4").
+ipp_t* default_media(cups_dest_t* dest, cups_dinfo_t* info)
+{
+    return cups.get_collection(cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "media-col"),
+                               0);
+}
+
+bool margins_of(ipp_t* media, Sheet& sheet)
+{
+    return member(media, "media-top-margin", sheet.top_margin) &&
+           member(media, "media-bottom-margin", sheet.bottom_margin) &&
+           member(media, "media-left-margin", sheet.left_margin) &&
+           member(media, "media-right-margin", sheet.right_margin);
+}
+
+// The printer's own default paper, which CUPS gives right for a printer
+// with a PPD and for an IPP printer alike, custom sizes included. A raw
+// queue has none.
+bool default_sheet(cups_dest_t* dest, cups_dinfo_t* info, Sheet& sheet)
+{
+    ipp_t* media = default_media(dest, info);
+    ipp_t* size =
+        cups.get_collection(cups.find_attribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+    return member(size, "x-dimension", sheet.width) && member(size, "y-dimension", sheet.length) &&
+           margins_of(media, sheet);
+}
+
+// A paper's size by any name CUPS knows it by: its own ("iso_a4_210x297mm",
+// "custom_4x6_4x6in"), a PPD's ("A4", or "a4", which CUPS takes as well; a
+// custom size as "Custom.4x6in") or an older one ("iso-a4").
 pwg_media_t* paper_size(std::string name)
 {
     pwg_media_t* known = cups.media_for_pwg(name.c_str());
@@ -118,24 +138,65 @@ pwg_media_t* paper_size(std::string name)
 
 // Paper chosen by name, as lpoptions keeps it, perhaps with its tray or
 // kind after a comma ("A4,Upper"). The printer's list of papers gives its
-// margins, none where the name asks for a sheet without them.
+// margins, none where the name asks for a sheet without them; a size the
+// list lacks (a custom size) has the margins of the printer's default
+// paper.
 bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Sheet& sheet)
 {
     std::string name(chosen, std::strcspn(chosen, ","));
     bool borderless = strcasestr(name.c_str(), "fullbleed") != nullptr ||
                       strcasestr(name.c_str(), "borderless") != nullptr;
-    if (std::size_t dot = name.find('.');
-        dot != std::string::npos && strcasecmp(&name[dot], ".Fullbleed") == 0)
-        name.erase(dot);
+    constexpr std::string_view FULL_BLEED = ".Fullbleed";
+    if (name.size() > FULL_BLEED.size() &&
+        strcasecmp(name.c_str() + name.size() - FULL_BLEED.size(), FULL_BLEED.data()) == 0)
+        name.resize(name.size() - FULL_BLEED.size());
     pwg_media_t* known = paper_size(name);
-    cups_size_t found;
-    if (known == nullptr ||
-        !cups.get_dest_media_by_size(
-            CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,
-            borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found))
+    if (known == nullptr)
         return false;
-    sheet = {found.length, found.top, found.bottom};
-    return true;
+    cups_size_t found;
+    if (cups.get_dest_media_by_size(
+            CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,
+            borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found)) {
+        sheet.width = found.width;
+        sheet.length = found.length;
+        sheet.top_margin = found.top;
+        sheet.bottom_margin = found.bottom;
+        sheet.left_margin = found.left;
+        sheet.right_margin = found.right;
+        return true;
+    }
+    sheet.width = known->width;
+    sheet.length = known->length;
+    if (borderless) {
+        sheet.top_margin = sheet.bottom_margin = sheet.left_margin = sheet.right_margin = 0;
+        return true;
+    }
+    return margins_of(default_media(dest, info), sheet);
+}
+
+// As the text filter reads them: `landscape` (unless no, off or false)
+// before orientation-requested; the user's choice in lpoptions before the
+// printer's default.
+Sheet::Orientation orientation(cups_dest_t* dest, cups_dinfo_t* info)
+{
+    int requested = 0;
+    if (const char* landscape = cups.get_option("landscape", dest->num_options, dest->options)) {
+        if (strcasecmp(landscape, "no") != 0 && strcasecmp(landscape, "off") != 0 &&
+            strcasecmp(landscape, "false") != 0)
+            return Sheet::landscape;
+    } else if (const char* chosen =
+                   cups.get_option("orientation-requested", dest->num_options, dest->options)) {
+        std::from_chars(chosen, chosen + std::strlen(chosen), requested);
+    } else if (ipp_attribute_t* given =
+                   cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "orientation-requested")) {
+        requested = cups.get_integer(given, 0);
+    }
+    switch (requested) {
+    case IPP_LANDSCAPE:
+    case IPP_REVERSE_LANDSCAPE: return Sheet::landscape;
+    case IPP_REVERSE_PORTRAIT: return Sheet::reverse_portrait;
+    default: return Sheet::portrait;
+    }
 }
 
 // The destination lp will print to: the default one, as chosen by LPDEST,
@@ -152,6 +213,7 @@ bool look_up_sheet(Sheet& sheet)
         if (chosen == nullptr)
             chosen = cups.get_option("PageSize", dest->num_options, dest->options);
         learnt = chosen ? named_sheet(dest, info, chosen, sheet) : default_sheet(dest, info, sheet);
+        sheet.orientation = orientation(dest, info);
         cups.free_dest_info(info);
     }
     cups.free_dests(1, dest);
@@ -180,14 +242,14 @@ bool look_up_sheet(Sheet& sheet)
     _exit(told ? 0 : 1);
 }
 
-// The child's answer, whole, within the time it is given; the screen keeps
-// up meanwhile, and a signal that asks the program to end ends the wait.
+// The child's answer, whole, however long the print server takes: as long
+// as lp would wait for it. The screen keeps up meanwhile, and a signal that
+// asks the program to end ends the wait.
 bool wait_for_answer(int answer, Sheet& sheet)
 {
     char bytes[sizeof(Sheet)];
     std::size_t got = 0;
-    auto deadline = std::chrono::steady_clock::now() + LOOKUP_TIME;
-    while (got < sizeof bytes && std::chrono::steady_clock::now() < deadline) {
+    while (got < sizeof bytes) {
         if (!wait_on_spooler(answer, POLLIN))
             continue;
         ssize_t read_now = read(answer, bytes + got, sizeof bytes - got);
@@ -197,8 +259,6 @@ bool wait_for_answer(int answer, Sheet& sheet)
             return false; // the child ended without an answer
         got += std::size_t(read_now);
     }
-    if (got < sizeof bytes)
-        return false;
     std::memcpy(&sheet, bytes, sizeof sheet);
     return true;
 }
@@ -223,23 +283,36 @@ double points(int hundredths_mm)
     return hundredths_mm * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH;
 }
 
-// In whole points, as CUPS hands page-top and page-bottom on to the filter,
-// and rounded up, so that no line stands nearer the edge than the printer
-// allows.
+// In whole points, as CUPS hands the page-* options on to the filter, and
+// rounded up, so that no line stands nearer the edge than the printer
+// allows; a driver's margin of whole points stays what it was.
 int margin_points(int hundredths_mm)
 {
-    return int(std::ceil(points(hundredths_mm) - 0.01));
+    return int(std::ceil(points(hundredths_mm) - ROUNDING_TO_HUNDREDTHS_MM));
+}
+
+// The sheet as the text stands on it: turned, its width is the text's
+// length. Which edge of a turned sheet comes at the top of the text
+// depends on the driver, so there each margin is the larger of the two it
+// may be.
+struct Page {
+    int length, width, top, bottom, left, right; // in hundredths of a mm
+};
+
+Page page_of(const Sheet& sheet)
+{
+    Page page{sheet.length,        sheet.width,       sheet.top_margin,
+              sheet.bottom_margin, sheet.left_margin, sheet.right_margin};
+    if (sheet.orientation == Sheet::portrait)
+        return page;
+    int across = std::max(sheet.left_margin, sheet.right_margin);
+    int along = std::max(sheet.top_margin, sheet.bottom_margin);
+    if (sheet.orientation == Sheet::landscape)
+        return {sheet.width, sheet.length, across, across, along, along};
+    return {sheet.length, sheet.width, along, along, across, across};
 }
 
 } // namespace
-
-bool wait_on_spooler(int fd, short events)
-{
-    pollfd watched{fd, events, 0};
-    poll(&watched, 1, WAIT_SLICE_MS);
-    terminal_tick(console_screen());
-    return watched.revents != 0;
-}
 
 bool learn_default_sheet(Sheet& sheet)
 {
@@ -268,20 +341,31 @@ bool learn_default_sheet(Sheet& sheet)
     return learnt;
 }
 
-std::vector<std::string> paging_options(const Sheet& sheet, int page_lines)
+std::vector<std::string> paging_options(const Sheet& sheet, int page_lines, int page_columns)
 {
-    if (sheet.top_margin < 0 || sheet.bottom_margin < 0 || page_lines <= 0)
+    Page page = page_of(sheet);
+    if (std::min({page.top, page.bottom, page.left, page.right}) < 0 || page_lines <= 0 ||
+        page_columns <= 0)
         return {};
-    int top = margin_points(sheet.top_margin);
-    int bottom = margin_points(sheet.bottom_margin);
-    double between = points(sheet.length) - top - bottom;
-    if (between <= 0)
+    int top = margin_points(page.top);
+    int bottom = margin_points(page.bottom);
+    int left = margin_points(page.left);
+    int right = margin_points(page.right);
+    double down = points(page.length) - top - bottom;
+    double across = points(page.width) - left - right;
+    if (down < page_lines * MIN_LINE_POINTS || across <= 0)
         return {};
     // The text filter puts on a sheet the whole lines that fit between its
-    // margins at lpi lines an inch. Room for half a line more than the page
-    // keeps the count at page_lines, whatever the rounding of the sheet's
-    // size from millimetres to points on the way.
-    double lpi = (page_lines + 0.5) * POINTS_PER_INCH / between;
-    return {"lpi=" + decimal(lpi, 4), "page-top=" + std::to_string(top),
-            "page-bottom=" + std::to_string(bottom)};
+    // margins at lpi lines an inch, and the whole characters at cpi an inch.
+    // Room for half a line (half a character) more than the page keeps the
+    // count at page_lines (page_columns), whatever the rounding of the
+    // sheet's size from millimetres to points on the way.
+    double lpi = (page_lines + 0.5) * POINTS_PER_INCH / down;
+    double cpi = (page_columns + 0.5) * POINTS_PER_INCH / across;
+    return {"lpi=" + decimal(lpi, 4),
+            "cpi=" + decimal(cpi, 4),
+            "page-top=" + std::to_string(top),
+            "page-bottom=" + std::to_string(bottom),
+            "page-left=" + std::to_string(left),
+            "page-right=" + std::to_string(right)};
 }

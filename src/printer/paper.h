@@ -5,30 +5,36 @@
 #include <string>
 #include <vector>
 
-// A sheet as CUPS describes it, in hundredths of a millimetre: its length
-// and the margins the printer keeps at its top and bottom.
+// A sheet as CUPS describes it, upright, in hundredths of a millimetre: its
+// size and the margins the printer keeps at each edge; and whether the
+// text is printed turned on it (landscape, or upside down), as the
+// destination's or the user's orientation asks.
 struct Sheet {
+    int width;
     int length;
     int top_margin;
     int bottom_margin;
+    int left_margin;
+    int right_margin;
+    enum Orientation { portrait, landscape, reverse_portrait } orientation;
 };
 
 // The default destination's sheet, as CUPS will print the job: the paper
 // chosen with lpoptions (media=...) for that destination, otherwise the
-// printer's own default. False when it cannot be learnt in a short time: no
-// such printer, a raw queue, a print server that does not answer. Meanwhile
-// the screen keeps up, and a signal that asks the program to end throws
-// console_closed.
+// printer's own default, and the orientation lpoptions or the printer
+// gives. False when it cannot be learnt: no such printer, a raw queue, a
+// print server that refuses the connection, libcups not installed. A print
+// server that is slow to answer is waited for, as lp would wait for it;
+// meanwhile the screen keeps up, and a signal that asks the program to end
+// throws console_closed.
 bool learn_default_sheet(Sheet& sheet);
 
-// Waits a tenth of a second at most for `events` on `fd` (lp, or the child
-// that learns the sheet), and keeps the screen up with the terminal: a
-// signal that asks the program to end throws console_closed, so the
-// spooler, slow or hung, never holds the program. True when they came.
-bool wait_on_spooler(int fd, short events);
-
-// The options for the spooler's text filter (lpi, page-top, page-bottom)
-// that put exactly page_lines lines between the sheet's margins, so that no
-// page of the listing runs onto the next sheet. None for a sheet that leaves
-// no room between its margins.
-std::vector<std::string> paging_options(const Sheet& sheet, int page_lines);
+// The options for the spooler's text filter (lpi and cpi, page-top,
+// page-bottom, page-left and page-right) that put exactly page_lines lines
+// of page_columns characters between the sheet's margins, as the text will
+// stand on it, so that no page of the listing runs onto the next sheet and
+// no line wraps. None for a sheet whose printable area cannot hold
+// page_lines lines of MIN_LINE_POINTS or more: the listing then goes as to
+// a printer that takes it as it is.
+inline constexpr double MIN_LINE_POINTS = 4;
+std::vector<std::string> paging_options(const Sheet& sheet, int page_lines, int page_columns);

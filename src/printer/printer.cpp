@@ -1,9 +1,8 @@
 // The printer: lp, the CUPS client, started without a shell and fed a pipe.
 #include "printer/printer.h"
 
-#include "console/console.h"
-#include "console/terminal.h"
 #include "printer/paper.h"
+#include "printer/spooler.h"
 #include "text/cp437.h"
 
 #include <cerrno>
@@ -27,10 +26,12 @@ namespace {
 
 char lp_path[PATH_MAX];
 int lines_a_page = 0;
-bool lp_started = false; // or tried to start
+int columns_a_line = 0;
+// Set with the listing's first line, when lp is started (or fails to start).
+bool listing_begun = false;
 pid_t lp_pid = -1;
 int lp_input = -1;       // the listing's way to lp, until it has all gone
-int lp_ended = -1;       // readable once lp has ended; -1 where the system has none
+int lp_pidfd = -1;       // readable once lp has ended; -1 where the system has none
 bool job_broken = false; // lp could not start or stopped reading
 struct sigaction sigpipe_before;
 
@@ -72,7 +73,7 @@ bool start_lp()
     Sheet sheet;
     std::vector<std::string> paging;
     if (learn_default_sheet(sheet))
-        paging = paging_options(sheet, lines_a_page);
+        paging = paging_options(sheet, lines_a_page, columns_a_line);
     std::vector<char*> arguments{const_cast<char*>("lp"), const_cast<char*>("-s"),
                                  const_cast<char*>("-o"),
                                  const_cast<char*>("document-format=text/plain")};
@@ -116,7 +117,7 @@ bool start_lp()
     fcntl(lp_input, F_SETFL, fcntl(lp_input, F_GETFL) | O_NONBLOCK);
     // Close-on-exec, as every descriptor the program holds. The system call
     // itself: the C library's <sys/pidfd.h> lacks the extern "C" for C++.
-    lp_ended = int(syscall(SYS_pidfd_open, lp_pid, 0));
+    lp_pidfd = int(syscall(SYS_pidfd_open, lp_pid, 0));
     return true;
 }
 
@@ -147,7 +148,7 @@ bool wait_for_lp_to_end()
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(lp_pid, &status, WNOHANG)) == 0 || (waited < 0 && errno == EINTR))
-        wait_on_spooler(lp_ended, POLLIN);
+        wait_on_spooler(lp_pidfd, POLLIN);
     return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -161,18 +162,19 @@ void close_fd(int& fd)
 void forget_lp()
 {
     close_fd(lp_input);
-    close_fd(lp_ended);
+    close_fd(lp_pidfd);
     sigaction(SIGPIPE, &sigpipe_before, nullptr);
-    lp_started = false;
+    listing_begun = false;
     lp_pid = -1;
 }
 
 } // namespace
 
-bool open_printer(int page_lines)
+bool open_printer(int page_lines, int page_columns)
 {
     lines_a_page = page_lines;
-    lp_started = false;
+    columns_a_line = page_columns;
+    listing_begun = false;
     job_broken = false;
     return find_lp();
 }
@@ -181,12 +183,12 @@ void print_line(std::string_view text)
 {
     if (job_broken)
         return;
-    if (!lp_started) {
+    if (!listing_begun) {
         // A write to lp once it has gone must fail, not end the program.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &sigpipe_before);
-        lp_started = true;
+        listing_begun = true;
         if (!start_lp()) {
             job_broken = true;
             return;
@@ -199,7 +201,7 @@ void print_line(std::string_view text)
 
 bool close_printer()
 {
-    if (!lp_started)
+    if (!listing_begun)
         return true; // nothing to print, so no job was made
     bool accepted = false;
     if (lp_pid >= 0) {
@@ -212,7 +214,7 @@ bool close_printer()
 
 void cancel_printer()
 {
-    if (!lp_started)
+    if (!listing_begun)
         return;
     // Killed while the listing is still coming, lp never sees the end of its
     // input, so it makes no job of a listing cut short. Once it has the whole

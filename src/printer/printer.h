@@ -3,12 +3,13 @@
 
 #include <string_view>
 
-// Makes ready for one listing of pages of page_lines lines; false when there
-// is no lp to print with. lp itself is started with the first line, so an
-// empty listing makes no job at all. It is told how the listing is paged,
-// so that one page fills one sheet of the default printer's paper, where
-// that paper can be learnt; the listing's own bytes stay as they are.
-bool open_printer(int page_lines);
+// Makes ready for one listing of pages of page_lines lines, each line at
+// most page_columns characters; false when there is no lp to print with.
+// lp itself is started with the first line, so an empty listing makes no
+// job at all. It is told how the listing is paged, so that one page fills
+// one sheet of the default printer's paper and no line wraps, where that
+// paper can be learnt; the listing's own bytes stay as they are.
+bool open_printer(int page_lines, int page_columns);
 
 // Hands one line to lp at once, ended by carriage return and line feed. Its
 // bytes go as the UTF-8 of their code page 437 characters, so an accented

@@ -32,6 +32,8 @@ QUILO = os.environ.get("QUILO", "quilo")
 # The converter is built beside the program.
 CONVERT = os.path.join(os.path.dirname(os.path.abspath(QUILO)), "quilo-convert")
 MENU_PROMPT = "Command (A,L,F,P,S,D,R,W,Q):"
+# What a terminal smaller than 80x24 shows, on one line of 60 columns or more.
+NOTICE = "Please make the terminal at least 80x24, or press Q to quit."
 # How long quilo may go on once its terminal has gone away.
 OUTLIVE_SECONDS = 2.0
 

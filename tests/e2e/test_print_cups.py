@@ -10,19 +10,69 @@ is touched.
 import os
 import re
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-from quilo_tmux import Quilo, library_record
+from quilo_tmux import Process, Quilo, children, library_record
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
 LPADMIN = shutil.which("lpadmin") or "/usr/sbin/lpadmin"
 SYSTEM_SERVER_BIN = "/usr/lib/cups"
-# cups-filters' generic PDF printer: Letter and A4 with half-inch margins at
-# top and bottom, or without margins (the .Fullbleed sizes).
+# cups-filters' generic PDF printer: Letter, A4, A6 and more, with half-inch
+# margins at top and bottom and a quarter inch at the sides, or without
+# margins (the .Fullbleed sizes).
 PDF_PRINTER = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+# A label printer that makes PDF too, on Letter or on any size up to 10 by
+# 20 inches (a custom size, Custom.4x6in say).
+LABEL_PRINTER = """*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "LABEL.PPD"
+*Manufacturer: "Test"
+*Product: "(Label Printer)"
+*ModelName: "Label Printer"
+*ShortNickName: "Label Printer"
+*NickName: "Label Printer"
+*PSVersion: "(3010.107) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 1.0
+*cupsFilter: "application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/Letter: "18 36 594 756"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/Letter: "612 792"
+*VariablePaperSize: True
+*HWMargins: 9 9 9 9
+*MaxMediaWidth: "720"
+*MaxMediaHeight: "1440"
+*CustomPageSize True: "pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 72 720
+*ParamCustomPageSize Height: 2 points 72 1440
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+"""
 TEXT_FILTER = os.path.join(SYSTEM_SERVER_BIN, "filter/texttopdf")
 
 # A backend prints its description when called without arguments; otherwise
@@ -69,11 +119,18 @@ def expected_listing(records):
 
 # Twenty-five records: two full sheets and half of a third.
 NUMBERED = [(b"Artist %d" % n, b"Title %d" % n, b"Label %d" % n, n) for n in range(1, 26)]
+# Sixteen records whose artists and titles fill their 50 characters, which
+# wrap at the text filter's own 10 characters an inch on small paper: a
+# full sheet and six records on a second.
+LONG = [(b"Artist %d " % n + b"a" * 50, b"Title %d " % n + b"t" * 50, b"Label %d" % n, n)
+        for n in range(1, 17)]
+LONG = [(artist[:50], title[:50], label, discs) for artist, title, label, discs in LONG]
+PAGING = ["cpi", "lpi", "page-bottom", "page-left", "page-right", "page-top"]
 
 
 def paging(options):
     """The options that tell the text filter how the listing is paged."""
-    return dict(re.findall(r"(?:^| )(lpi|page-top|page-bottom)=(\S+)", options))
+    return dict(re.findall(r"(?:^| )(%s)=(\S+)" % "|".join(PAGING), options))
 
 
 def glyphs_to_text(raw):
@@ -84,20 +141,22 @@ def glyphs_to_text(raw):
 
 
 def read_sheets(pdf):
-    """Each sheet of a PDF: its lines of text, blank ones left out, and the
-    height from the top of the sheet at which its first line stands."""
+    """Each sheet of a PDF: its lines of text as laid out, blank ones left
+    out, and the height from the top of the sheet at which its first line
+    stands."""
     info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
     count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
     sheets = []
     for page in range(1, count + 1):
         pages = ["-f", str(page), "-l", str(page)]
-        raw = subprocess.run(["pdftotext", "-raw", *pages, pdf, "-"], check=True,
+        # laid out as printed: a line that wrapped is two lines here
+        raw = subprocess.run(["pdftotext", "-layout", *pages, pdf, "-"], check=True,
                              capture_output=True).stdout
         text = glyphs_to_text(raw.rstrip(b"\f"))
         boxes = subprocess.run(["pdftotext", "-bbox", *pages, pdf, "-"], check=True,
                                capture_output=True, text=True).stdout
         tops = [float(y) for y in re.findall(r'<word [^>]*yMin="([0-9.]+)"', boxes)]
-        sheets.append(([line for line in text.splitlines() if line.strip()], min(tops)))
+        sheets.append(([line.rstrip() for line in text.split("\n") if line.strip()], min(tops)))
     return sheets
 
 
@@ -290,8 +349,7 @@ class PrintThroughCupsTest(unittest.TestCase):
                     quilo.send("p")
                     job, pdf, options = self.cups.wait_for_job(before)
                     quilo.wait_for("(S)ort CD library")
-                    self.assertEqual(sorted(paging(options)), ["lpi", "page-bottom", "page-top"],
-                                     options)
+                    self.assertEqual(sorted(paging(options)), PAGING, options)
                     self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
                     paged[paper] = paging(options)
             quilo.send("q")
@@ -320,23 +378,148 @@ class PrintThroughCupsTest(unittest.TestCase):
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
 
-    def check_sheets(self, pdf, options):
+    def check_sheets(self, pdf, options, records=NUMBERED):
+        """One listing page to a sheet (records 1-10 on the first, 11-20 on
+        the next, and so on), each record's lines whole and together on its
+        sheet, no line longer than the listing's 80 columns, and every sheet
+        beginning at the height the first does."""
         sheets = read_sheets(pdf)
-        # One listing page to a sheet: records 1-10, 11-20 and 21-25, each
-        # record's lines together on its sheet.
-        self.assertEqual(len(sheets), 3, options)
+        self.assertEqual(len(sheets), (len(records) + 9) // 10, options)
         for number, (lines, _) in enumerate(sheets):
-            records = range(10 * number + 1, min(10 * number + 11, 26))
-            self.assertEqual(len(lines), 5 * len(records), (options, lines))
-            for n, block in zip(records, range(0, len(lines), 5)):
-                self.assertEqual(lines[block:block + 4],
-                                 [str(n), "Artist %d" % n, "Title %d" % n, "Label %d" % n],
+            on_sheet = range(10 * number + 1, min(10 * number + 11, len(records) + 1))
+            self.assertEqual(len(lines), 5 * len(on_sheet), (options, lines))
+            for n, block in zip(on_sheet, range(0, len(lines), 5)):
+                artist, title, label, _ = (text.decode() if isinstance(text, bytes) else text
+                                           for text in records[n - 1])
+                self.assertEqual(lines[block:block + 4], [str(n), artist, title, label],
                                  (options, number + 1))
                 self.assertTrue(lines[block + 4].startswith("%d Disc" % n), lines[block + 4])
-        # Each sheet begins where the first did.
+            for line in lines:
+                self.assertLessEqual(len(line), 80, (options, line))
         tops = [top for _, top in sheets]
         for top in tops[1:]:
             self.assertAlmostEqual(top, tops[0], places=2, msg=(options, tops))
+
+    def test_landscape_and_small_paper(self):
+        """Turned sheets, as the printer or the user's lpoptions turn them,
+        and small ones (A6, a 4x6 in label of a custom size): each page of
+        the listing on one sheet, no line wrapped."""
+        if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
+            self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
+        label_ppd = os.path.join(self.cups.root, "label.ppd")
+        with open(label_ppd, "w") as f:
+            f.write(LABEL_PRINTER)
+        papers = [
+            # queue, its driver and its own options, the user's lpoptions,
+            # the sheet's size as the PDF gives it (wide for landscape)
+            ("A4-landscape", PDF_PRINTER, ["PageSize=A4", "orientation-requested-default=4"],
+             "", "842 x 595"),
+            ("Letter-landscape", PDF_PRINTER, ["PageSize=Letter"], "landscape", "792 x 612"),
+            ("A6", PDF_PRINTER, ["PageSize=A6"], "", "297 x 420"),
+            ("Label", label_ppd, [], "media=Custom.4x6in", "288 x 432"),
+        ]
+        os.makedirs(os.path.join(self.home, ".cups"))
+        with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
+            f.writelines("Dest %s %s\n" % (queue, mine) for queue, _, _, mine, _ in papers if mine)
+        for queue, driver, own, _, _ in papers:
+            self.cups.admin("-p", queue, "-E", "-v", "capture:" + self.cups.jobs, "-P", driver,
+                            *[word for option in own for word in ("-o", option)])
+        self.write_library(LONG)
+        for queue, _, _, _, size in papers:
+            with self.subTest(paper=queue), self.quilo(LPDEST=queue) as quilo:
+                quilo.read_library(len(LONG))
+                before = self.cups.finished_jobs()
+                quilo.send("p")
+                job, _, options = self.cups.wait_for_job(before)
+                quilo.wait_for("(S)ort CD library")
+                self.assertEqual(sorted(paging(options)), PAGING, options)
+                pdf = os.path.join(self.cups.jobs, job)
+                info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True,
+                                      text=True).stdout
+                self.assertRegex(info, r"Page size: +%s pts" % size)
+                self.check_sheets(pdf, paging(options), LONG)
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
+
+    def server_stopped(self):
+        """Stops cupsd until the test ends, or until continue_server."""
+        os.kill(self.cups.process.pid, signal.SIGSTOP)
+        self.addCleanup(self.continue_server)
+
+    def continue_server(self):
+        os.kill(self.cups.process.pid, signal.SIGCONT)
+
+    def lookup_waiting(self, quilo):
+        """After P: the child that asks the print server for the paper, and
+        the progress panel standing meanwhile."""
+        pid = quilo.quilo_pid()
+        deadline = time.monotonic() + 10
+        while not children(pid):
+            self.assertLess(time.monotonic(), deadline, "no lookup was started")
+            time.sleep(0.02)
+        # The progress panel, (21,12)-(59,14) in grey, drawn over the menu;
+        # the lookup comes with the listing's first line, before the first
+        # record's progress line is written.
+        while not all(cell.bg == 248 and cell.char == " "
+                      for row in quilo.cells()[11:14] for cell in row[20:59]):
+            self.assertLess(time.monotonic(), deadline, "the progress panel never stood")
+            time.sleep(0.05)
+        return [Process(child) for child in children(pid)]
+
+    def test_a_print_server_that_stops_for_a_while_is_waited_for(self):
+        if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
+            self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
+        self.cups.admin("-p", "A4", "-E", "-v", "capture:" + self.cups.jobs, "-P", PDF_PRINTER,
+                        "-o", "PageSize=A4")
+        self.cups.admin("-d", "A4")
+        self.write_library(NUMBERED)
+        with self.quilo() as quilo:
+            quilo.read_library(len(NUMBERED))
+            self.server_stopped()
+            quilo.send("p")
+            asking = self.lookup_waiting(quilo)
+            time.sleep(5)
+            # Still asking for the paper: lp, which would wait for the
+            # same server, has not been started yet.
+            self.assertTrue(all(child.running() for child in asking))
+            program_name = _executable_name(quilo.quilo_pid())
+            self.assertEqual([_executable_name(child) for child in children(quilo.quilo_pid())],
+                             [program_name] * len(asking))
+            self.continue_server()
+            job, _, options = self.cups.wait_for_job()
+            quilo.wait_for("(S)ort CD library")
+            self.assertEqual(sorted(paging(options)), PAGING, options)
+            self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+    def test_sigterm_ends_the_program_while_the_print_server_is_stopped_for_good(self):
+        self.cups.admin("-p", "capture", "-E", "-v", "capture:" + self.cups.jobs)
+        self.cups.admin("-d", "capture")
+        self.write_library(NUMBERED)
+        with self.quilo() as quilo:
+            quilo.read_library(len(NUMBERED))
+            self.server_stopped()
+            quilo.send("p")
+            asking = self.lookup_waiting(quilo)
+            program = Process(quilo.quilo_pid())
+            sent = time.monotonic()
+            os.kill(program.pid, signal.SIGTERM)
+            # an upper bound on the wait, generous for a loaded machine
+            self.assertTrue(program.wait(5.0), "quilo still runs 5 s after SIGTERM")
+            print("quilo ended %.3f s after SIGTERM" % (time.monotonic() - sent), file=sys.stderr)
+            self.assertEqual(quilo.exit_status(), 143)
+            self.assertIn("icanon", quilo.tty_settings().split())
+            for child in asking:
+                self.assertTrue(child.wait(10.0), "the lookup (pid %d) still runs" % child.pid)
+        self.assertEqual(self.cups.finished_jobs(), [])
+
+
+def _executable_name(pid):
+    try:
+        return os.path.basename(os.readlink("/proc/%d/exe" % pid))
+    except OSError:
+        return None
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 """Printing to an lp of our own, first on PATH: what lp is handed besides the
 listing, and a spooler that stops taking the listing or never ends, or a
-print server that never answers when asked for the printer's paper, which
-must neither keep the program from ending nor turn part of a listing into
-a job."""
+print server that refuses or never answers when asked for the printer's
+paper, which must neither keep the program from ending nor turn part of a
+listing into a job."""
 import os
 import shutil
 import signal
@@ -94,16 +94,17 @@ class StalledSpooler(unittest.TestCase):
         self.addCleanup(server.close)
         return server
 
-    def test_a_print_server_that_never_answers_leaves_the_listing_as_it_was(self):
-        # Asked for the printer's paper, the server says nothing; the
-        # program gives up on it and prints without paging options.
-        server = self.silent_server()
+    def test_a_print_server_that_refuses_the_connection_leaves_the_listing_as_it_was(self):
+        # Nothing listens on the server's socket: the paper cannot be
+        # learnt, at once, and lp gets the listing without paging options.
+        refusing = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(refusing.close)
+        refusing.bind(os.path.join(self.bin, "cups.sock"))  # bound, never listening
         self.install_lp('printf "%s\\n" "$@" > "$here/args"\n'
                         'cat > "$here/listing.part" && mv "$here/listing.part" "$here/listing"\n')
-        with self.quilo(CUPS_SERVER=server.path) as quilo:
+        with self.quilo(CUPS_SERVER=refusing.getsockname()) as quilo:
             self.start_printing(quilo)
             listing = wait_for_file(os.path.join(self.bin, "listing"))
-            self.assertTrue(server.connected.is_set())
             with open(os.path.join(self.bin, "args")) as f:
                 self.assertEqual(f.read(), "-s\n-o\ndocument-format=text/plain\n")
             self.assertEqual(listing.count(b"\r\n"), 6 * RECORDS + 6 * (RECORDS // 10))

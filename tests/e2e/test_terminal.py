@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from quilo_tmux import MENU_PROMPT, Quilo
+from quilo_tmux import MENU_PROMPT, NOTICE, Quilo
 
 PANEL = [
     "",
@@ -124,16 +124,16 @@ class MenuOnTheTerminal(unittest.TestCase):
 
     def test_small_terminal_shows_a_notice_until_it_grows(self):
         with Quilo(width=60, height=20) as quilo:
-            lines = quilo.wait_for("80x25")
-            self.assertTrue(any("60x20" in line for line in lines))
+            lines = quilo.wait_for(NOTICE)
             self.assertFalse(any("QUILO" in line for line in lines))
-            quilo.send("q")  # typed while the notice stands: discarded, not Quit
+            quilo.send("x")  # typed while the notice stands: discarded
+            quilo.key("Escape")
             quilo.resize(80, 25)
             quilo.wait_for(MENU_PROMPT)
             self.assertEqual(quilo.lines(), menu_screen())
             self.assertEqual(quilo.cursor(), (54, 19))
             quilo.resize(79, 25)
-            quilo.wait_for("It is now 79x25.")
+            quilo.wait_for(NOTICE)
             quilo.resize(80, 25)
             quilo.wait_for(MENU_PROMPT)
             quilo.send("q")

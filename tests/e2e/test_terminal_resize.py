@@ -1,9 +1,9 @@
-"""Growing back after a spell below 80x25: every screen comes back as it
+"""Growing back after a spell below 80x24: every screen comes back as it
 was, cell for cell and colour for colour, in 256 and in 8 colours."""
 import time
 import unittest
 
-from quilo_tmux import MENU_PROMPT, Quilo
+from quilo_tmux import MENU_PROMPT, NOTICE, Quilo
 
 # Each screen: its name, a text that shows it is drawn, and the keys that
 # lead on to the next.
@@ -67,7 +67,7 @@ def grown_back(quilo, text):
     """Shrinks the terminal to 60x20 (the notice stands), grows it back to
     80x25, and gives the screen then."""
     quilo.resize(60, 20)
-    quilo.wait_for("It is now 60x20.")
+    quilo.wait_for(NOTICE)
     quilo.resize(80, 25)
     return settled_screen(quilo, text)
 
