@@ -7,11 +7,12 @@ package's files and fields, its completion in bash, autopkgtest on the
 installed package (as root: the null runner installs the .deb on this
 machine, and purges it again), piuparts in a fresh chroot that debootstrap
 makes, and a second build elsewhere, otherwise, that must give the same
-.debs. Each of the last three says plainly why when it skips.
+.debs. autopkgtest and piuparts say plainly why when they skip.
 
 Everything is made in build/package below the clone (dpkg-buildpackage
 writes beside the folder it builds), which is emptied first and removed at
-the end. `./build.sh test` runs it; by hand: python3 tests/package/test_debian_package.py -v
+the end. `./build.sh test` runs it; by hand:
+    python3 tests/package/test_debian_package.py -v
 """
 import contextlib
 import glob
@@ -24,9 +25,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from installed_files import (CONVERTER, COPYRIGHT, EVERY_FILE, METAINFO, PROGRAMS, README,  # noqa: E402
-                             SOURCE, TOOLS, InstalledFileChecks, files_below, missing_tools,
-                             project_version, run)
+from installed_files import (CONVERTER, COPYRIGHT, EVERY_FILE, PROGRAMS,  # noqa: E402
+                             README, SOURCE, TOOLS, InstalledFileChecks, files_below,
+                             missing_tools, project_version, run)
 
 SCRATCH = os.path.join(SOURCE, "build", "package")
 JOBS = os.environ.get("QUILO_JOBS") or str(os.cpu_count() or 2)
@@ -57,13 +58,15 @@ def source_files():
     relative to it; outside a git clone, all of them but build/."""
     if os.path.exists(os.path.join(SOURCE, ".git")) and shutil.which("git"):
         listed = run("git", "-C", SOURCE, "ls-files", "-co", "--exclude-standard", "-z").stdout
-        names = [name for name in listed.split("\0") if name]
+        names = set(name for name in listed.split("\0") if name)
     else:
-        names = [os.path.relpath(os.path.join(folder, name), SOURCE)
-                 for folder, subfolders, files in os.walk(SOURCE)
-                 for name in files + [s for s in subfolders if os.path.islink(os.path.join(folder, s))]
-                 if not os.path.relpath(folder, SOURCE).split(os.sep)[0] in ("build", ".git")]
-    return sorted(name for name in set(names)
+        names = set()
+        for folder, subfolders, files in os.walk(SOURCE):
+            if folder == SOURCE:
+                subfolders[:] = [name for name in subfolders if name not in ("build", ".git")]
+            names.update(os.path.relpath(os.path.join(folder, name), SOURCE) for name in files)
+    # (a file deleted but not yet from git's index is gone)
+    return sorted(name for name in names
                   if os.path.lexists(os.path.join(SOURCE, name)) and not name.startswith("build/"))
 
 
@@ -82,8 +85,9 @@ class Build:
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, relative), target, follow_symlinks=False)
         self.log = os.path.join(folder, "build.log")
+        # the locale, the build options and the time are each build's own
         environment = {key: value for key, value in os.environ.items()
-                       if not key.startswith(("DEB_", "LC_", "LANG")) and key != "SOURCE_DATE_EPOCH"}
+                       if not key.startswith(("DEB_", "LC_", "LANG", "SOURCE_DATE_EPOCH"))}
         environment.update(env)
         environment["SOURCE_DATE_EPOCH"] = run(
             "dpkg-parsechangelog", "-l", os.path.join(tree, "debian", "changelog"),
