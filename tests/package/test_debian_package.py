@@ -74,7 +74,7 @@ class Build:
     """One run of dpkg-buildpackage in folder/name, on a copy of the clone,
     or on the source package `dsc` unpacked there."""
 
-    def __init__(self, folder, name, arguments, umask, env, dsc=None):
+    def __init__(self, folder, name, arguments, umask, env, dsc=None, jobs=JOBS):
         self.folder = folder
         tree = os.path.join(folder, name)
         if dsc:
@@ -93,7 +93,7 @@ class Build:
             "dpkg-parsechangelog", "-l", os.path.join(tree, "debian", "changelog"),
             "-STimestamp").stdout.strip()
         with open(self.log, "w") as log:
-            done = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-J" + JOBS] + arguments,
+            done = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-J%s" % jobs] + arguments,
                                   cwd=tree, env=environment, stdout=log, stderr=subprocess.STDOUT,
                                   preexec_fn=lambda: os.umask(umask))
         if done.returncode != 0:
@@ -333,13 +333,14 @@ class ReproducibleTest(unittest.TestCase):
     def test_a_second_build_elsewhere_and_otherwise_gives_the_same_debs(self):
         # The source package the first build made, unpacked in another
         # folder, deeper and otherwise named, and built with another umask,
-        # locale and time zone, a minute later; the same SOURCE_DATE_EPOCH,
-        # from debian/changelog, as Debian's builders take it. Its tests are
-        # not run again.
+        # locale and time zone, half the jobs, a minute later; the same
+        # SOURCE_DATE_EPOCH, from debian/changelog, as Debian's builders take
+        # it. Its tests are not run again.
         with timed("a second build, elsewhere and otherwise"):
             second = Build(os.path.join(SCRATCH, "elsewhere", "and-deeper"), "quilo-source",
                            ["-b"], 0o002, {"LC_ALL": "C", "TZ": "Pacific/Kiritimati",
-                                           "DEB_BUILD_OPTIONS": "nocheck"}, dsc=built.dsc)
+                                           "DEB_BUILD_OPTIONS": "nocheck"},
+                           dsc=built.dsc, jobs=max(1, int(JOBS) // 2))
         first_debs = sorted(os.path.basename(path) for path in glob.glob(
             os.path.join(built.folder, "*.deb")))
         self.assertEqual(sorted(os.path.basename(path) for path in glob.glob(
