@@ -16,7 +16,11 @@ test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols 
 test_packages+=(e2fsprogs mount util-linux) # full disks on an ext4 image, and acting as two users
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(cups-filters poppler-utils) # its text filter, and reading back the sheets
-test_packages+=(dpkg-dev file man-db lintian desktop-file-utils) # the Debian package, its man pages
+test_packages+=(man-db desktop-file-utils appstream) # the installed files: man pages, desktop entry, metainfo
+# The Debian package: its build, lintian, autopkgtest (and what its tests
+# use), piuparts in a chroot of its own, and a second build to compare.
+test_packages+=(build-essential debhelper devscripts lintian autopkgtest python3-pyte bash-completion)
+test_packages+=(piuparts debootstrap diffoscope)
 
 install_missing() {
     local missing=()
@@ -111,6 +115,9 @@ test)
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON
     (cd "$root/build/ci" && ctest -j "$jobs" --output-on-failure)
+    # The Debian package, built from a copy of the clone in build/package:
+    # lintian, autopkgtest, piuparts and a second build to compare.
+    QUILO_JOBS=$jobs python3 "$root/tests/package/test_debian_package.py" -v
     # The ways input comes in, fuzzed under the sanitizers for 90 s in all:
     # the library file (also from a file of 4097 records of random bytes),
     # the keyboard's bytes, the whole menu over a library, and the files

@@ -195,7 +195,8 @@ void read_until_memory_runs_out(long blocks, const char* keys)
     GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps this directory
     EXPECT_EXIT(
         {
-            std::freopen("stderr.txt", "w", stderr);
+            if (!std::freopen("stderr.txt", "w", stderr))
+                std::_Exit(2); // not the status looked for
             std::atexit(keep_the_screen);
             script_keys(keys);
             fail_record_blocks_after(blocks);

@@ -1,4 +1,5 @@
-# Installing QUILO the Debian way, and the .deb that CPack makes of the install.
+# Installing QUILO where Debian puts each file, below the prefix. The Debian
+# package (debian/) is made of this install too.
 include(GNUInstallDirs)
 
 # Debian keeps man pages and changelogs gzipped. -n leaves the name and time
@@ -17,7 +18,7 @@ function(quilo_gzip source target)
 endfunction()
 quilo_gzip(doc/quilo.1 quilo_man_page)
 quilo_gzip(doc/quilo-convert.1 quilo_convert_man_page)
-quilo_gzip(doc/changelog quilo_changelog)
+quilo_gzip(debian/changelog quilo_changelog)
 
 install(TARGETS quilo quilo-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Debian's strip takes the compiler's notes (.comment) out as well.
@@ -31,8 +32,13 @@ install(CODE "
     endif()")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz ${CMAKE_CURRENT_BINARY_DIR}/quilo-convert.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The desktop's menu entry, which opens QUILO in a terminal.
+# The desktop's menu entry, which opens QUILO in a terminal; what a software
+# centre tells of it; and what bash completes on quilo-convert's command line,
+# where bash-completion loads it from when the command is first completed.
 install(FILES doc/quilo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES debian/quilo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES src/convert/quilo-convert.bash RENAME quilo-convert
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The README's pictures go beside it (not in a doc/ below the package's doc
 # folder), and the installed README's links point there.
@@ -40,37 +46,7 @@ file(READ README.md quilo_readme)
 string(REPLACE "](doc/pictures/" "](pictures/" quilo_readme "${quilo_readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${quilo_readme}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md doc/copyright
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md debian/copyright
     ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/pictures/menu.png doc/pictures/entry-form.png doc/pictures/list.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
-
-# The package: `cmake --build build --target package` leaves
-# quilo_<version>_<arch>.deb in the build folder.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quilo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The QUILO developers")
-set(CPACK_PACKAGE_CONTACT "QUILO developers <quilo@quilo.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue of music CDs on a PC-style text screen")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "QUILO keeps one record per album (artist, title, record label and number\n"
-    "of discs) and shows them on an 80x25 colour text screen in the manner of\n"
-    "a PC program: one menu, and a coloured panel for every question. Records\n"
-    "are added on an entry form, listed, found by a piece of the artist or\n"
-    "title, sorted, deleted and printed through the system's print spooler.\n"
-    "The whole library is read from and written to one file, QUILO200.DAT,\n"
-    "in the current directory.\n"
-    "\n"
-    "quilo-convert converts the library file to and from CSV and JSON, and\n"
-    "brings in the CSV file of a Discogs collection export.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Printing goes through lp, everything else works without it; libcups,
-# loaded when printing, fits the listing to the paper.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, libcups2")
-# Debian ships programs without their debugging symbols.
-set(CPACK_STRIP_FILES ON)
-include(CPack)
