@@ -4,12 +4,10 @@
 // must be named by its line, libcsv tells neither where a record starts nor
 // where the file broke, and it trims blanks around unquoted fields, which
 // would lose the blanks of a text.
-#include "convert/convert.h"
+#include "convert/csv.h"
+#include "text/utf8.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
-#include <set>
 
 namespace {
 
@@ -134,27 +132,11 @@ bool parse_count(std::string_view text, std::uint16_t& number)
     return true;
 }
 
-std::string lower_case(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 namespace {
 
-// The column of each name the header holds, names in any case, and the
-// names it holds more than once.
-struct Columns {
-    std::map<std::string, std::size_t> at;
-    std::set<std::string> repeated;
-};
-
-Columns columns_of_header(const CsvRow& header)
+CsvColumns columns_of_header(const CsvRow& header)
 {
-    Columns columns;
+    CsvColumns columns;
     for (std::size_t column = 0; column < header.fields.size(); ++column) {
         std::string name = lower_case(header.fields[column]);
         if (!columns.at.emplace(name, column).second)
@@ -163,24 +145,47 @@ Columns columns_of_header(const CsvRow& header)
     return columns;
 }
 
-std::optional<std::size_t> column(const Columns& columns, const std::string& name)
+void take_count(const CsvRow& row, std::optional<std::size_t> at, const char* name,
+                std::uint16_t& number, Report& report)
+{
+    if (!parse_count(csv_cell(row, at), number))
+        report.error(row.line, std::string("the ") + name + " is no whole number from 0 to 65535");
+}
+
+// A field as RFC 4180 writes it: quoted where it holds a comma, a quote or
+// a line end.
+void append_field(std::string& line, std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+} // namespace
+
+std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name)
 {
     auto found = columns.at.find(name);
     return found == columns.at.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::string cell(const CsvRow& row, std::optional<std::size_t> at)
+std::string csv_cell(const CsvRow& row, std::optional<std::size_t> at)
 {
     return at ? row.fields[*at] : std::string();
 }
 
-// The rows after the header, each with as many fields as the header, at
-// most MAX_RECORDS of them; `make` turns one into an entry. The header must
-// name the `required` columns, and name each column taken only once.
-template <typename Make>
-std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
-                                   std::initializer_list<const char*> required,
-                                   std::initializer_list<const char*> taken, Make make)
+std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
+                                       std::initializer_list<const char*> required,
+                                       std::initializer_list<const char*> taken,
+                                       const MakeEntry& make)
 {
     std::vector<CsvRow> rows = read_csv_rows(text, report);
     std::vector<Entry> entries;
@@ -189,10 +194,10 @@ std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
             report.error(1, "there is no header line");
         return entries;
     }
-    Columns columns = columns_of_header(rows[0]);
+    CsvColumns columns = columns_of_header(rows[0]);
     bool fine = true;
     for (const char* name : required) {
-        if (!column(columns, lower_case(name))) {
+        if (!csv_column(columns, lower_case(name))) {
             report.error(rows[0].line, std::string("the header names no ") + name + " column");
             fine = false;
         }
@@ -226,55 +231,16 @@ std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
     return entries;
 }
 
-void take_count(const CsvRow& row, std::optional<std::size_t> at, const char* name,
-                std::uint16_t& number, Report& report)
-{
-    if (!parse_count(cell(row, at), number))
-        report.error(row.line, std::string("the ") + name + " is no whole number from 0 to 65535");
-}
-
-// A field as RFC 4180 writes it: quoted where it holds a comma, a quote or
-// a line end.
-void append_field(std::string& line, std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line += field;
-        return;
-    }
-    line += '"';
-    for (char c : field) {
-        if (c == '"')
-            line += '"';
-        line += c;
-    }
-    line += '"';
-}
-
-} // namespace
-
 std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
 {
-    return entries_of_rows(
+    return entries_of_csv_rows(
         text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
-        [&](const CsvRow& row, const Columns& columns, Entry& e) {
-            e.artist = cell(row, column(columns, "artist"));
-            e.title = cell(row, column(columns, "title"));
-            e.label = cell(row, column(columns, "label"));
-            take_count(row, column(columns, "discs"), "discs", e.discs, report);
-            take_count(row, column(columns, "reserved"), "reserved", e.reserved, report);
-        });
-}
-
-std::vector<Entry> entries_of_discogs(std::string_view text, Report& report)
-{
-    return entries_of_rows(
-        text, report, {"Artist", "Title"}, {"Artist", "Title", "Label", "Format"},
-        [&](const CsvRow& row, const Columns& columns, Entry& e) {
-            e.artist = without_namesake_numbers(cell(row, column(columns, "artist")));
-            e.title = cell(row, column(columns, "title"));
-            e.label = without_namesake_numbers(cell(row, column(columns, "label")));
-            if (!discs_of_format(cell(row, column(columns, "format")), e.discs))
-                report.error(row.line, "the format counts more than 65535 discs");
+        [&](const CsvRow& row, const CsvColumns& columns, Entry& e) {
+            e.artist = csv_cell(row, csv_column(columns, "artist"));
+            e.title = csv_cell(row, csv_column(columns, "title"));
+            e.label = csv_cell(row, csv_column(columns, "label"));
+            take_count(row, csv_column(columns, "discs"), "discs", e.discs, report);
+            take_count(row, csv_column(columns, "reserved"), "reserved", e.reserved, report);
         });
 }
 

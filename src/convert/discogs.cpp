@@ -1,6 +1,7 @@
 // What a Discogs collection export says in its own way: names numbered to
 // tell namesakes apart, and the discs in the format.
-#include "convert/convert.h"
+#include "convert/discogs.h"
+#include "convert/csv.h"
 
 namespace {
 
@@ -51,4 +52,17 @@ bool discs_of_format(std::string_view format, std::uint16_t& discs)
         return true;
     }
     return parse_count(format.substr(0, digits), discs);
+}
+
+std::vector<Entry> entries_of_discogs(std::string_view text, Report& report)
+{
+    return entries_of_csv_rows(
+        text, report, {"Artist", "Title"}, {"Artist", "Title", "Label", "Format"},
+        [&](const CsvRow& row, const CsvColumns& columns, Entry& e) {
+            e.artist = without_namesake_numbers(csv_cell(row, csv_column(columns, "artist")));
+            e.title = csv_cell(row, csv_column(columns, "title"));
+            e.label = without_namesake_numbers(csv_cell(row, csv_column(columns, "label")));
+            if (!discs_of_format(csv_cell(row, csv_column(columns, "format")), e.discs))
+                report.error(row.line, "the format counts more than 65535 discs");
+        });
 }

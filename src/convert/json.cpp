@@ -1,5 +1,6 @@
 // The library as JSON: one array of objects, one for each record.
-#include "convert/convert.h"
+#include "convert/json.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 

@@ -1,94 +1,11 @@
-// Texts between UTF-8 and code page 437, by the screen's own table, and the
-// messages that tell what did not fit.
-#include "convert/convert.h"
+// Entries made records: texts from UTF-8 to code page 437, by the screen's
+// own table, and the messages that tell what did not fit.
+#include "convert/fitting.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <iconv.h>
-
-void Report::error(long line, std::string_view what)
-{
-    if (full())
-        return;
-    errors.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
-    error_lines.push_back(line);
-}
-
-void Report::error(std::string_view what)
-{
-    if (full())
-        return;
-    errors.push_back(input + ": " + std::string(what));
-    error_lines.push_back(0);
-}
-
-std::vector<std::string> Report::errors_by_line() const
-{
-    std::vector<std::size_t> order(errors.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return error_lines[a] < error_lines[b]; });
-    std::vector<std::string> sorted;
-    for (std::size_t i : order)
-        sorted.push_back(errors[i]);
-    return sorted;
-}
-
-void Report::warning(long line, std::string_view what)
-{
-    warnings.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
-}
-
-void Report::warning(std::string_view what)
-{
-    warnings.push_back(input + ": " + std::string(what));
-}
-
-bool decode_utf8(std::string_view text, std::u32string& characters)
-{
-    characters.clear();
-    if (text.empty())
-        return true;
-    // glibc's decoder turns away overlong forms, surrogates and stray bytes.
-    static iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
-    if (decoder == reinterpret_cast<iconv_t>(-1))
-        return false;
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    std::string wide(text.size() * 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    char* out = wide.data();
-    std::size_t out_left = wide.size();
-    if (iconv(decoder, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
-        return false;
-    for (std::size_t at = 0; at + 4 <= wide.size() - out_left; at += 4) {
-        char32_t character;
-        std::memcpy(&character, wide.data() + at, 4);
-        characters.push_back(character);
-    }
-    return true;
-}
-
-std::string printable(std::string_view text)
-{
-    std::u32string characters;
-    std::string shown;
-    if (!decode_utf8(text, characters)) {
-        for (unsigned char byte : text)
-            shown += byte < 0x20 || byte >= 0x7F ? '?' : static_cast<char>(byte);
-        return shown;
-    }
-    for (char32_t c : characters) {
-        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        append_utf8(shown, control ? U'?' : c);
-    }
-    return shown;
-}
 
 namespace {
 
