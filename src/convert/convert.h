@@ -8,6 +8,7 @@
 #include "convert/entry.h"
 #include "convert/fitting.h"
 #include "convert/json.h"
+#include "convert/merge.h"
 #include "convert/report.h"
 #include "text/utf8.h"
 

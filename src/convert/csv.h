@@ -22,8 +22,14 @@ struct CsvRow {
 
 // The rows of a CSV file; a file that breaks the format is reported and
 // read only up to the break. A UTF-8 byte-order mark is passed over, empty
-// lines too.
+// lines too. Lines end in LF, CRLF or, as the first line shows, a bare CR
+// (said in a warning).
 std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report);
+// The first row alone, nullopt for a file with none or a broken one.
+std::optional<CsvRow> read_csv_header(std::string_view text);
+// A header's name as the columns know it: without blanks around it, and
+// in lower case.
+std::string csv_name(std::string_view field);
 // A whole number from 0 to 65535, in decimal digits; an empty text is 0.
 bool parse_count(std::string_view text, std::uint16_t& number);
 
@@ -34,16 +40,18 @@ struct CsvColumns {
     std::set<std::string> repeated;
 };
 std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name);
-// The field of a row in a column, empty for a column the header lacks.
-std::string csv_cell(const CsvRow& row, std::optional<std::size_t> at);
+// The field of a row in a column, moved out of the row; empty for a column
+// the header lacks.
+std::string csv_cell(CsvRow& row, std::optional<std::size_t> at);
 
 // The rows after the header, each with as many fields as the header, at
-// most MAX_RECORDS of them; `make` turns one into an entry. The header must
-// name the `required` columns, and name each column taken only once.
-using MakeEntry = std::function<void(const CsvRow& row, const CsvColumns& columns, Entry& entry)>;
+// most MAX_RECORDS of them; `make` turns one into an entry, or passes over
+// it by giving false. The header must name the `required` columns, and name
+// each column taken only once.
+using MakeEntry = std::function<bool(CsvRow& row, const CsvColumns& columns, Entry& entry)>;
 std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
-                                       std::initializer_list<const char*> required,
-                                       std::initializer_list<const char*> taken,
+                                       const std::vector<const char*>& required,
+                                       const std::vector<const char*>& taken,
                                        const MakeEntry& make);
 
 std::vector<Entry> entries_of_csv(std::string_view text, Report& report);

@@ -1,35 +1,35 @@
-// UTF-8 decoded by glibc, and shown safely.
+// UTF-8 decoded by ICU, and shown safely.
 #include "text/utf8.h"
 
 #include "text/cp437.h"
 
-#include <cstring>
+#include <unicode/utf8.h>
 
-#include <iconv.h>
-
-bool decode_utf8(std::string_view text, std::u32string& characters)
+bool decode_utf8(std::string_view text, std::u32string& characters, std::size_t most)
 {
     characters.clear();
-    if (text.empty())
-        return true;
-    // glibc's decoder turns away overlong forms, surrogates and stray bytes.
-    static iconv_t decoder = iconv_open("UTF-32LE", "UTF-8");
-    if (decoder == reinterpret_cast<iconv_t>(-1))
+    // ICU's decoder turns away overlong forms, surrogates and stray bytes.
+    auto length = static_cast<int32_t>(text.size());
+    if (static_cast<std::size_t>(length) != text.size())
         return false;
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    std::string wide(text.size() * 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    char* out = wide.data();
-    std::size_t out_left = wide.size();
-    if (iconv(decoder, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
-        return false;
-    for (std::size_t at = 0; at + 4 <= wide.size() - out_left; at += 4) {
-        char32_t character;
-        std::memcpy(&character, wide.data() + at, 4);
-        characters.push_back(character);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (int32_t at = 0; at < length;) {
+        UChar32 character;
+        U8_NEXT(bytes, at, length, character);
+        if (character < 0)
+            return false;
+        if (characters.size() < most)
+            characters.push_back(static_cast<char32_t>(character));
     }
     return true;
+}
+
+std::size_t utf8_length(std::string_view text)
+{
+    std::size_t length = 0;
+    for (unsigned char byte : text)
+        length += (byte & 0xC0) != 0x80;
+    return length;
 }
 
 std::string printable(std::string_view text)

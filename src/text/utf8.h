@@ -5,8 +5,12 @@
 #include <string>
 #include <string_view>
 
-// The characters of a text (UTF-8), or false when it is no UTF-8.
-bool decode_utf8(std::string_view text, std::u32string& characters);
+// The characters of a text (UTF-8), at most `most` of them, or false when
+// it is no UTF-8 (the whole text is checked, however few are kept).
+bool decode_utf8(std::string_view text, std::u32string& characters,
+                 std::size_t most = std::u32string::npos);
+// The characters a UTF-8 text holds.
+std::size_t utf8_length(std::string_view text);
 
 // A name or text for the terminal: control codes, and bytes that are no
 // UTF-8, become '?'.

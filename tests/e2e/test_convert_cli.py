@@ -176,18 +176,25 @@ class ConvertCommandLineTest(unittest.TestCase):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
              "C,中,65536\r\n",
-             "quilo-convert: in.csv:3: the title is 51 characters long; at most 50 fit\n"
-             "quilo-convert: in.csv:4: the discs is no whole number from 0 to 65535\n"
-             "quilo-convert: in.csv:4: the title holds U+4E2D, a character that code page 437 "
-             "lacks\n"),
+             "quilo-convert: in.csv:3: the title \"%s\" is 51 characters long; at most 50 "
+             "fit\n" % ("x" * 51) +
+             "quilo-convert: in.csv:4: discs: \"65536\" is no whole number from 0 to 65535\n"
+             "quilo-convert: in.csv:4: the title holds '中' (U+4E2D), a character that code "
+             "page 437 lacks\n"),
             ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
              "column\n"),
             ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
              "never ends\n"),
-            ("in.json", '[{"artist":"A"},{"discs":"2"}]',
-             "quilo-convert: in.json:2: the discs is not a whole number\n"),
+            ("in.json", '[{"artist":"A","title":"T"},\n{"artist":"B","title":"U","discs":"2"}]',
+             "quilo-convert: in.json:2: discs: \"2\" is no whole number from 0 to 65535\n"),
             ("in.json", '{"artist":"A"}',
-             "quilo-convert: in.json: the JSON text is not an array of records\n"),
+             "quilo-convert: in.json:1: the JSON text is not an array of records\n"),
+            ("in.json", '[{"Artist":"A","title":"T"}]\n]',
+             "quilo-convert: in.json:1: the member \"Artist\" is not one of a record's (artist, "
+             "title, label, discs, reserved) and is passed over\n"
+             "quilo-convert: in.json:1: record 1 has no artist\n"
+             "quilo-convert: in.json:2: broken JSON: syntax error while parsing value - "
+             "unexpected ']'; expected end of input\n"),
         ]
         for source, content, errors in cases:
             with self.subTest(content=content):
@@ -204,9 +211,10 @@ class ConvertCommandLineTest(unittest.TestCase):
         done = self.run_convert("in.csv", "out.json")
         self.assertEqual(done.returncode, 1)
         lines = done.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 20)
-        self.assertEqual(lines[0], "quilo-convert: in.csv:2: the discs is no whole number from "
-                                   "0 to 65535")
+        self.assertEqual(len(lines), 21)
+        self.assertEqual(lines[0], "quilo-convert: in.csv:2: discs: \"x\" is no whole number "
+                                   "from 0 to 65535")
+        self.assertEqual(lines[20], "quilo-convert: in.csv: and 10 more errors")
         self.assertFalse(os.path.exists(self.path("out.json")))
 
     def test_truncate_and_transliterate_mend_with_a_warning(self):
@@ -214,9 +222,8 @@ class ConvertCommandLineTest(unittest.TestCase):
         done = self.run_convert("--truncate", "--transliterate", "in.csv", "out.dat")
         self.assertEqual(done.returncode, 0)
         self.assertEqual(done.stderr.decode().splitlines(), [
-            "quilo-convert: in.csv: characters that code page 437 lacks were written as the "
-            "nearest it has (or left out, where it has none) in 1 record",
-            "quilo-convert: in.csv: texts too long for their fields were cut to fit in 1 record"])
+            "quilo-convert: in.csv:2: artist cut to fit",
+            "quilo-convert: in.csv:2: title romanised"])
         self.assertEqual(self.get("out.dat"),
                          record(b"y" * 50, b"It's", b"", 0) + record(b"A", b"T", b"", 0))
 
@@ -331,6 +338,12 @@ class ConvertCommandLineTest(unittest.TestCase):
             (["--force=yes", "in.csv", "a.dat"], "--force=yes takes no value"),
             (["--help=1", "in.csv", "a.dat"], "--help=1 takes no value"),
             (["--from", "csv\x1b[2J", "in.csv", "a.dat"], "no format is called csv?[2J"),
+            (["--merge", "in.csv", "a.csv"], "--merge adds to a library file"),
+            (["--merge", "--force", "in.csv", "a.dat"], "give one or the other"),
+            (["--merge", "--to", "dat", "in.csv", "-"], "--merge adds to a library file; -"),
+            (["--strict", "--truncate", "in.csv", "a.dat"], "give one or the other"),
+            (["--folder", "Jazz", "in.csv", "a.dat"], "give --from discogs"),
+            (["in.csv", "a.dat", "--folder"], "--folder needs a NAME"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
@@ -346,8 +359,9 @@ class ConvertCommandLineTest(unittest.TestCase):
 
     def test_help_and_version(self):
         shown = self.assert_converts("--help").decode()
-        self.assertTrue(shown.startswith("Usage: quilo-convert [--force]"), shown)
-        for option in ("--from", "--to", "--force", "--truncate", "--transliterate"):
+        self.assertTrue(shown.startswith("Usage: quilo-convert [--force | --merge]"), shown)
+        for option in ("--from", "--to", "--force", "--truncate", "--transliterate", "--merge",
+                       "--strict", "--folder"):
             self.assertIn(option, shown)
         self.assertRegex(self.assert_converts("--version").decode(), r"^quilo-convert \d+\.\d+")
 
