@@ -339,6 +339,9 @@ TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
         {"Зоопарк", "Zoopark"},
         {"Звуки Му", "Zvuki Mu"},
         {"Λύκος", "Lykos"},
+        {"Ελλάδα", "Ell\xA0"
+                   "da"}, // its δ and α are the PC's, but the word is Greek
+        {"Σ δ", "\xE4 \xEB"},
         {"שלום", "slwm"},
         {"مرحبا", "mrhba"},
         {"カタカナ", "katakana"},

@@ -322,7 +322,8 @@ void merge_into_library(const Options& options, const std::string& target,
 {
     std::vector<CdRecord> library;
     struct stat file;
-    if (lstat(target.c_str(), &file) == 0) {
+    bool exists = lstat(target.c_str(), &file) == 0;
+    if (exists) {
         Report lost;
         lost.input = printable(options.output);
         library = records_of_dat(bytes_of(target, options.output), lost);
@@ -337,9 +338,10 @@ void merge_into_library(const Options& options, const std::string& target,
                                  std::to_string(added.size()) +
                                  " new ones are more than the 4096 a library holds; nothing is "
                                  "written");
-    std::string said = counted(added.size(), "record", "records") + " added after its " +
-                       std::to_string(library.size()) + " (" + std::to_string(kept) +
-                       (kept == 1 ? " was" : " were") + " there already)";
+    std::string said = !exists ? "a new library of " + counted(added.size(), "record", "records")
+                               : counted(added.size(), "record", "records") + " added after its " +
+                                     std::to_string(library.size()) + " (" + std::to_string(kept) +
+                                     (kept == 1 ? " was" : " were") + " there already)";
     if (!added.empty()) {
         library.insert(library.end(), added.begin(), added.end());
         std::string_view bytes(reinterpret_cast<const char*>(library.data()),

@@ -8,10 +8,12 @@
 #include "text/utf8.h"
 
 #include <memory>
+#include <vector>
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 namespace {
 
@@ -115,18 +117,46 @@ bool cp437_holds(std::string_view text)
     return true;
 }
 
+namespace {
+
+bool is_greek(char32_t character)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return uscript_getScript(static_cast<UChar32>(character), &status) == USCRIPT_GREEK;
+}
+
+// Which characters are romanised: those code page 437 lacks, and the Greek
+// letters it has (its α, Σ, Ω, ...) where they stand in one word with Greek
+// letters it lacks, so that "Ελλάδα" is "Elláda", not "Elláδα".
+std::vector<bool> to_romanise(const std::u32string& text)
+{
+    std::vector<bool> romanise(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        romanise[i] = cp437_byte(text[i]) <= 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (romanise[i - 1] && is_greek(text[i - 1]) && is_greek(text[i]))
+            romanise[i] = true;
+    for (std::size_t i = text.size(); i-- > 1;)
+        if (romanise[i] && is_greek(text[i]) && is_greek(text[i - 1]))
+            romanise[i - 1] = true;
+    return romanise;
+}
+
+} // namespace
+
 std::string cp437_romanised(std::u32string_view characters, std::u32string* left_out)
 {
     std::u32string text = composed(characters);
+    std::vector<bool> romanise = to_romanise(text);
     std::string bytes;
     for (std::size_t at = 0; at < text.size();) {
-        if (int byte = cp437_byte(text[at]); byte > 0) {
-            bytes += static_cast<char>(byte);
+        if (!romanise[at]) {
+            bytes += static_cast<char>(cp437_byte(text[at]));
             ++at;
             continue;
         }
         std::size_t end = at;
-        while (end < text.size() && cp437_byte(text[end]) <= 0)
+        while (end < text.size() && romanise[end])
             ++end;
         append_romanised(bytes, std::u32string_view(text).substr(at, end - at), left_out);
         at = end;

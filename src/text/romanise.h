@@ -11,7 +11,8 @@
 bool cp437_holds(std::string_view text);
 
 // The characters in code page 437 bytes. Each that the PC has is its own
-// byte; the others, in runs, go through ICU's Any-Latin ("Зоопарк" is
+// byte (but for its Greek letters in a Greek word, which is romanised
+// whole); the others, in runs, go through ICU's Any-Latin ("Зоопарк" is
 // "Zoopark", "カタカナ" "katakana"), what is still outside code page 437
 // through ICU's Latin-ASCII ("ǎ" is "a", "’" "'"), then glibc's table
 // (cp437_equivalent). A character none of them answers is left out, and

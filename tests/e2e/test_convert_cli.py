@@ -172,6 +172,93 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(self.get("out.dat"), b"someone else's")
         self.assertEqual(os.listdir(self.directory), ["out.dat"])
 
+    def test_a_discogs_export_by_its_header_and_its_folder(self):
+        export = ("Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
+                  "CollectionFolder,Date Added\n"
+                  "A1,Alpha (2),One,L,\"2xLP + CD\",,1990,1,Jazz,2020-01-01\n"
+                  "B2,Beta,Two,M,\"Box + 4xCass\",,1991,2,Rock,2020-01-02\n").encode()
+        self.put("export.csv", export)
+        # By its name a CSV file, by its header an export: read as one.
+        done = self.run_convert("export.csv", "all.dat")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: export.csv: the header is a Discogs collection "
+                         "export's (Catalog#, release_id, ...), so it is read as --from discogs\n")
+        self.assertEqual(self.get("all.dat"), record(b"Alpha", b"One", b"L", 3) +
+                         record(b"Beta", b"Two", b"M", 4))
+        done = self.run_convert("--from", "csv", "export.csv", "csv.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("give --from discogs", done.stderr.decode())
+        self.assert_converts("--from", "discogs", "--folder", "Rock", "export.csv", "rock.dat")
+        self.assertEqual(self.get("rock.dat"), record(b"Beta", b"Two", b"M", 4))
+        self.assertFalse(os.path.exists(self.path("csv.dat")))
+
+    def test_strict_refuses_what_an_import_from_discogs_would_fit(self):
+        self.put("export.csv", ("Artist,Title,Label\nЗоопарк,T,%s\n" % ("L" * 30)).encode())
+        done = self.run_convert("--strict", "--from", "discogs", "export.csv", "out.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: export.csv:2: the artist holds 'З' (U+0417), a "
+                         "character that code page 437 lacks\n"
+                         "quilo-convert: export.csv:2: the label \"%s\" is 30 characters long; "
+                         "at most 21 fit\n" % ("L" * 30))
+        self.assertFalse(os.path.exists(self.path("out.dat")))
+
+    def test_merge_adds_only_what_the_library_lacks(self):
+        first = "artist,title,label\nAlpha,One,L\nBeta,Two,\n"
+        self.put("first.csv", first.encode())
+        done = self.run_convert("--merge", "first.csv", "QUILO200.DAT")
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (0, "quilo-convert: QUILO200.DAT: a new library of 2 records\n"))
+        library = record(b"Alpha", b"One", b"L", 0) + record(b"Beta", b"Two", b"", 0)
+        self.assertEqual(self.get("QUILO200.DAT"), library)
+        # The same again changes nothing, not even the file's time.
+        before = os.stat(self.path("QUILO200.DAT")).st_mtime_ns
+        done = self.run_convert("--merge", "first.csv", "QUILO200.DAT")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: QUILO200.DAT: 0 records added "
+                                               "after its 2 (2 were there already)\n")
+        self.assertEqual(os.stat(self.path("QUILO200.DAT")).st_mtime_ns, before)
+        # A month later: one new album, one in another case, from JSON.
+        self.put("later.json", ('[{"artist":"ALPHA","title":"one","label":"l","discs":4},\n'
+                                ' {"artist":"Gamma","title":"Three","discs":2}]').encode())
+        done = self.run_convert("--merge", "later.json", "QUILO200.DAT")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: QUILO200.DAT: 1 record added "
+                                               "after its 2 (1 was there already)\n")
+        self.assertEqual(self.get("QUILO200.DAT"), library + record(b"Gamma", b"Three", b"", 2))
+        # A library that is no whole records is not rewritten.
+        self.put("broken.dat", library + b"x" * 5)
+        done = self.run_convert("--merge", "later.json", "broken.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("--merge would lose them", done.stderr.decode())
+        self.assertEqual(self.get("broken.dat"), library + b"x" * 5)
+
+    def test_csv_lines_ending_in_a_bare_cr(self):
+        self.put("mac.csv", b"artist,title\rA,T\rB,U\r")
+        done = self.run_convert("mac.csv", "out.dat")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("bare CR", done.stderr.decode())
+        self.assertEqual(self.get("out.dat"), record(b"A", b"T") + record(b"B", b"U"))
+
+    def test_input_past_64_mib_is_refused_at_once(self):
+        message = ("more than 64 MiB: no library is near as long (4096 records are under 2 MiB "
+                   "as CSV or JSON), so it is not read\n")
+        with open(self.path("big.csv"), "wb") as big:
+            big.truncate((64 << 20) + 1)
+        for arguments, shown in ((["big.csv"], "big.csv"), (["--from", "csv", "/dev/zero"],
+                                                            "/dev/zero")):
+            with self.subTest(input=shown):
+                done = self.run_convert(*arguments, "out.dat")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quilo-convert: %s: %s" % (shown, message))
+        with open("/dev/zero", "rb") as zero:
+            done = subprocess.run([CONVERT, "--from", "json", "-", "out.dat"], stdin=zero,
+                                  cwd=self.directory, capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: standard input: " + message)
+        self.assertEqual(sorted(os.listdir(self.directory)), ["big.csv"])
+
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
