@@ -256,7 +256,9 @@ def discogs_export(rows, last=None):
 
 def import_figures(convert, export, runs=7):
     """The median wall time (ms) and the largest peak memory (MiB) of
-    `quilo-convert --from discogs` on the export, each run into a new file."""
+    `quilo-convert --from discogs` on the export, each run into a new file.
+    The peak is GNU time's (package time): a child forked from Python would
+    count Python's pages as its own."""
     folder = tempfile.mkdtemp(prefix="quilo-figures-")
     try:
         with open(os.path.join(folder, "collection.csv"), "wb") as out:
@@ -264,15 +266,12 @@ def import_figures(convert, export, runs=7):
         times, peaks = [], []
         for run in range(runs):
             start = time.monotonic()
-            process = subprocess.Popen([convert, "--from", "discogs", "collection.csv",
-                                        "QUILO%d.DAT" % run], cwd=folder,
-                                       stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(process.pid, 0)
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak", convert, "--from",
+                            "discogs", "collection.csv", "QUILO%d.DAT" % run], cwd=folder,
+                           stderr=subprocess.DEVNULL, check=True)
             times.append((time.monotonic() - start) * 1000)
-            process.returncode = os.waitstatus_to_exitcode(status)
-            if process.returncode != 0:
-                raise RuntimeError("quilo-convert ended with status %d" % process.returncode)
-            peaks.append(usage.ru_maxrss / 1024)
+            with open(os.path.join(folder, "peak")) as peak:
+                peaks.append(int(peak.read().split()[-1]) / 1024)
         return sorted(times)[len(times) // 2], max(peaks)
     finally:
         shutil.rmtree(folder)
