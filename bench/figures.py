@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """The speed figures of QUILO in one run: the sort's time (Google Benchmark),
-instruction counts under callgrind, and the bytes the real program sends to
-a pseudo-terminal.
+instruction counts under callgrind, the bytes the real program sends to
+a pseudo-terminal, and the time and memory of quilo-convert's import of a
+Discogs export of 2,518 rows.
 
 Usage: bench/figures.py [BUILD [PART...]]
-BUILD holds quilo and bench/quilo_bench (build/release unless given; a
-Release build gives the figures of the README). The parts are time, sort,
-program and bytes; all four unless some are named.
+BUILD holds quilo, quilo-convert and bench/quilo_bench (build/release unless
+given; a Release build gives the figures of the README). The parts are time,
+sort, program, bytes and import; all five unless some are named.
 
 Keys are typed one at a time, each once the program waits for the next (it
 sleeps in poll with no time limit and has nothing more to send), so every
 count is that of a person typing, and repeats from run to run.
 """
+import csv
 import fcntl
+import io
 import json
 import os
 import pty
@@ -213,11 +216,81 @@ def bytes_sent(quilo):
     return figures
 
 
+EXPORT_ROWS = 2518
+# An export's rows as collections have them: mostly Latin names, namesake
+# numbers, labels named twice, several media; some Cyrillic, Greek and kana.
+EXPORT_PATTERNS = [
+    ("Nirvana (2)", "Bleach", "Sub Pop (3), Sub Pop (3), Tupelo", "2xLP, Album + CD, Album"),
+    ("Artist (2) & Other (3)", "A Title Long Enough To Be Cut At A Word Somewhere Here",
+     "Alpha, Alpha Music Group Worldwide", "CD, Album"),
+    ("Prince", "Sign O' The Times", "Paisley Park, Warner Bros. Records", "2xCD, Album, RE"),
+    ("Björk", "Début", "One Little Indian", "LP, Album + 7\", Single"),
+    ("Various", "Box Of Hits", "Label A, Label A, Label B", "Box, Comp + 4xCass, Album"),
+    ("Someone", "Digital Only", "Netlabel", "File, FLAC, Album"),
+    ("Kraftwerk", "Computerwelt", "EMI Electrola, Kling Klang", "LP, Album, Gat"),
+    ("Зоопарк", "Белая Полоса", "Мелодия", "LP, Album"),
+    ("Аквариум = Aquarium", "Радио Африка", "Мелодия = Melodiya", "2xLP, Album"),
+    ("Ελλάδα", "Λύκος", "Lyra", "CD, Album"),
+    ("ピチカート・ファイヴ", "Bossa Nova 2001", "Columbia", "CD, Album"),
+]
+# Han characters, which ICU reads in Pinyin from rules it takes over a
+# hundred milliseconds to load: one row of them in the export's last.
+HAN_ROW = ("坂本龍一", "音楽図鑑", "ミディ", "CD, Album")
+
+
+def discogs_export(rows, last=None):
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\n")
+    writer.writerow(["Catalog#", "Artist", "Title", "Label", "Format", "Rating", "Released",
+                     "release_id", "CollectionFolder", "Date Added", "Collection Media Condition",
+                     "Collection Sleeve Condition", "Collection Notes"])
+    for i in range(rows):
+        artist, title, label, form = EXPORT_PATTERNS[i % len(EXPORT_PATTERNS)]
+        if last is not None and i == rows - 1:
+            artist, title, label, form = last
+        writer.writerow(["CAT %d" % i, artist, "%s %d" % (title, i), label, form, "", "1990",
+                         100000 + i, "Uncategorized", "2020-01-02 03:04:05", "Mint (M)",
+                         "Very Good Plus (VG+)", ""])
+    return out.getvalue().encode()
+
+
+def import_figures(convert, export, runs=7):
+    """The median wall time (ms) and the largest peak memory (MiB) of
+    `quilo-convert --from discogs` on the export, each run into a new file.
+    The peak is GNU time's (package time): a child forked from Python would
+    count Python's pages as its own."""
+    folder = tempfile.mkdtemp(prefix="quilo-figures-")
+    try:
+        with open(os.path.join(folder, "collection.csv"), "wb") as out:
+            out.write(export)
+        times, peaks = [], []
+        for run in range(runs):
+            start = time.monotonic()
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak", convert, "--from",
+                            "discogs", "collection.csv", "QUILO%d.DAT" % run], cwd=folder,
+                           stderr=subprocess.DEVNULL, check=True)
+            times.append((time.monotonic() - start) * 1000)
+            with open(os.path.join(folder, "peak")) as peak:
+                peaks.append(int(peak.read().split()[-1]) / 1024)
+        return sorted(times)[len(times) // 2], max(peaks)
+    finally:
+        shutil.rmtree(folder)
+
+
+def print_import_figures(convert):
+    print("Import of a Discogs export of %d rows (quilo-convert --from discogs, median of 7):"
+          % EXPORT_ROWS)
+    for name, export in (("Latin, Cyrillic, Greek, kana", discogs_export(EXPORT_ROWS)),
+                         ("the same and one row of Han", discogs_export(EXPORT_ROWS, HAN_ROW))):
+        wall, peak = import_figures(convert, export)
+        print("  %-30s %6.1f ms, peak memory %5.1f MiB" % (name, wall, peak))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
     quilo = os.path.join(build, "quilo")
     bench = os.path.join(build, "bench", "quilo_bench")
-    parts = sys.argv[2:] or ["time", "sort", "program", "bytes"]
+    parts = sys.argv[2:] or ["time", "sort", "program", "bytes", "import"]
     try:
         print_figures(quilo, bench, parts)
     finally:
@@ -236,6 +309,8 @@ def print_figures(quilo, bench, parts):
         print("Bytes sent to the terminal (TERM=tmux-256color):")
         for name, value in bytes_sent(quilo).items():
             print("  %-42s %s" % (name, value))
+    if "import" in parts:
+        print_import_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
 
 
 def print_sort_times(bench):

@@ -1,13 +1,15 @@
 // libFuzzer: any bytes as a CSV, JSON or Discogs file for quilo-convert (the
 // first byte picks the reader and the options). No input may crash a
 // reader; every message must be safe for a terminal; every record made must
-// keep its texts' zero bytes inside their fields; and what is written back
-// as CSV and JSON must read back to the very same records.
+// keep its texts' zero bytes inside their fields; what is written back as
+// CSV and JSON must read back to the very same records; and --merge adds
+// each record the library lacks once, and nothing a second time.
 #include "convert/convert.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -50,6 +52,21 @@ void check_round_trip(const std::vector<CdRecord>& records, const std::string& w
         fail("what was written reads back otherwise");
 }
 
+// The records merged into a library made of every other one of them.
+void check_merge(const std::vector<CdRecord>& records)
+{
+    std::vector<CdRecord> library;
+    for (std::size_t i = 0; i < records.size(); i += 2)
+        library.push_back(records[i]);
+    std::vector<CdRecord> added = records_to_add(library, records);
+    if (added.size() > records.size() - library.size() ||
+        records_to_add(library, added).size() != added.size())
+        fail("--merge added a record the library holds");
+    library.insert(library.end(), added.begin(), added.end());
+    if (!records_to_add(library, records).empty())
+        fail("a second --merge added records");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,12 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     Report report;
     report.input = "fuzz";
+    // A Discogs export in one of its folders where the byte asks.
+    std::optional<std::string> folder;
+    if (choice & 0x40)
+        folder = "Jazz";
+    bool discogs = choice % 3 == 2;
     std::vector<Entry> entries = choice % 3 == 0   ? entries_of_csv(text, report)
                                  : choice % 3 == 1 ? entries_of_json(text, report)
-                                                   : entries_of_discogs(text, report);
+                                                   : entries_of_discogs(text, report, folder);
     if (entries.size() > MAX_RECORDS)
         fail("more records than a library holds");
+    // An import from Discogs fits its texts unless --strict.
     Fitting fitting{(choice & 0x10) != 0, (choice & 0x20) != 0};
+    if (discogs && (choice & 0x80) == 0)
+        fitting = Fitting{true, true};
     std::vector<CdRecord> records;
     if (report.errors.empty())
         records = records_of_entries(entries, fitting, report);
@@ -79,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_round_trip(records, csv_of_records(records), entries_of_csv);
     check_round_trip(records, json_of_records(records), entries_of_json);
+    check_merge(records);
     return 0;
 }

@@ -12,12 +12,13 @@
 //    character came before it: a printable byte outside a sequence is that
 //    character, a control code a control key, DEL Backspace;
 //  - a character whose last byte has come, unbroken, gives its keys (its
-//    code page 437 byte, or its plain equivalent), whatever invalid bytes
+//    code page 437 byte, or its romanisation), whatever invalid bytes
 //    came before it; nothing else does;
 //  - no control key ever comes from a character, and no character has a
 //    code the output rules act on.
 #include "console/key_decoder.h"
 #include "text/cp437.h"
+#include "text/romanise.h"
 
 #include <clocale>
 #include <cstdint>
@@ -69,8 +70,9 @@ void expect_typed(char32_t character, std::vector<Key>& expected)
         expected.push_back(Key{Key::character, static_cast<unsigned char>(code)});
         return;
     }
-    for (char byte : cp437_equivalent(character))
-        expected.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
+    for (char byte : cp437_romanised(std::u32string_view(&character, 1)))
+        if (byte != '\a' && byte != '\b' && byte != '\n' && byte != '\r')
+            expected.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
 }
 
 void expect_ascii(Model& model, unsigned char byte, std::vector<Key>& expected)

@@ -1,5 +1,6 @@
 // quilo-convert's readers and writers, on small texts and on a full library.
 #include "convert/convert.h"
+#include "text/romanise.h"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +130,13 @@ TEST(CsvRead, EachFaultIsNamedWithItsLine)
          "in.csv:3: a quoted field goes on after its closing quote\n"},
         {"artist,title\nA,T\"\n", "in.csv:2: a quote inside a field that is not quoted\n"},
         {"artist,title\nA,T,X\nB\n",
-         "in.csv:2: 3 fields where the header has 2\nin.csv:3: 1 fields where the header has 2\n"},
+         "in.csv:2: 3 fields where the header has 2\nin.csv:3: 1 field where the header has 2\n"},
         {"artist,title,discs,reserved\nA,T,65536,0\nB,T,-1,x\nC,T,2.0, 1\n",
-         "in.csv:2: the discs is no whole number from 0 to 65535\n"
-         "in.csv:3: the discs is no whole number from 0 to 65535\n"
-         "in.csv:3: the reserved is no whole number from 0 to 65535\n"
-         "in.csv:4: the discs is no whole number from 0 to 65535\n"
-         "in.csv:4: the reserved is no whole number from 0 to 65535\n"},
+         "in.csv:2: discs: \"65536\" is no whole number from 0 to 65535\n"
+         "in.csv:3: discs: \"-1\" is no whole number from 0 to 65535\n"
+         "in.csv:3: reserved: \"x\" is no whole number from 0 to 65535\n"
+         "in.csv:4: discs: \"2.0\" is no whole number from 0 to 65535\n"
+         "in.csv:4: reserved: \" 1\" is no whole number from 0 to 65535\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
@@ -159,7 +160,8 @@ TEST(CsvRead, MoreThan4096RecordsIsAFaultAtTheFirstOneTooMany)
         csv += "A,T\n";
     Report report = report_for("in.csv");
     entries_of_csv(csv, report);
-    EXPECT_EQ(joined(report.errors), "in.csv:4098: more than 4096 records\n");
+    EXPECT_EQ(joined(report.errors),
+              "in.csv:4098: more than 4096 records: 4097 in all; a library holds at most 4096\n");
 
     csv.resize(csv.size() - 4); // exactly 4096
     Report fine = report_for("in.csv");
@@ -175,7 +177,8 @@ TEST(CsvRead, AtMostTwentyFaultsAreTold)
     Report report = report_for("in.csv");
     entries_of_csv(csv, report);
     ASSERT_EQ(report.errors.size(), 20u);
-    EXPECT_EQ(report.errors.back(), "in.csv:21: the discs is no whole number from 0 to 65535");
+    EXPECT_EQ(report.errors.back(), "in.csv:21: discs: \"x\" is no whole number from 0 to 65535");
+    EXPECT_EQ(report.errors_by_line().back(), "in.csv: and 10 more errors");
 }
 
 TEST(CsvWrite, HeaderCrlfAndQuotingWhereItMustBe)
@@ -202,17 +205,20 @@ TEST(RecordsOfEntries, TextsFitOrAreNamed)
         fifty_e += "é";
     const struct {
         std::string artist, title, label;
-        const char* errors;
+        std::string errors;
     } cases[] = {
         {fifty, fifty, twenty_one, ""},
         {fifty_e, "☺ ← ♥ ░ ⌂ α", "", ""},
-        {fifty_one, "", "", "in.csv:9: the artist is 51 characters long; at most 50 fit\n"},
-        {"", fifty_e + "é", "", "in.csv:9: the title is 51 characters long; at most 50 fit\n"},
-        {"", "", twenty_two, "in.csv:9: the label is 22 characters long; at most 21 fit\n"},
+        {fifty_one, "", "",
+         "in.csv:9: the artist \"" + fifty_one + "\" is 51 characters long; at most 50 fit\n"},
+        {"", fifty_e + "é", "",
+         "in.csv:9: the title \"" + fifty_e + "é\" is 51 characters long; at most 50 fit\n"},
+        {"", "", twenty_two,
+         "in.csv:9: the label \"" + twenty_two + "\" is 22 characters long; at most 21 fit\n"},
         {"Tōkyō", "", "",
-         "in.csv:9: the artist holds U+014D, a character that code page 437 lacks\n"},
+         "in.csv:9: the artist holds 'ō' (U+014D), a character that code page 437 lacks\n"},
         {"", "中", "\t",
-         "in.csv:9: the title holds U+4E2D, a character that code page 437 lacks\n"
+         "in.csv:9: the title holds '中' (U+4E2D), a character that code page 437 lacks\n"
          "in.csv:9: the label holds U+0009, a character that code page 437 lacks\n"},
         {"\xC3", "\xED\xA0\x80", "",
          "in.csv:9: the artist is no UTF-8 text\n"
@@ -249,11 +255,11 @@ TEST(RecordsOfEntries, NewRecordsAreClearedAfterTheirTexts)
     EXPECT_EQ(std::memcmp(&records[0], &want, RECORD_SIZE), 0);
 }
 
-TEST(RecordsOfEntries, TruncateAndTransliterateMendWithOneWarningEach)
+TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndChange)
 {
-    auto entry = [](std::string artist, std::string title = "") {
+    auto entry = [](long line, std::string artist, std::string title = "") {
         Entry e;
-        e.line = 2;
+        e.line = line;
         e.artist = std::move(artist);
         e.title = std::move(title);
         return e;
@@ -266,51 +272,115 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithOneWarningEach)
         std::vector<Entry> entries;
         Fitting fitting;
         std::vector<std::string> artists;
-        const char* errors;
+        std::string errors;
         const char* warnings;
     } cases[] = {
-        {{entry(long_artist), entry("short"), entry(long_artist)},
+        {{entry(2, long_artist), entry(3, "short"), entry(4, long_artist)},
          {true, false},
          {std::string(50, 'x'), "short", std::string(50, 'x')},
          "",
-         "in.csv: texts too long for their fields were cut to fit in 2 records\n"},
-        {{entry("It’s – fine…", "ð"), entry("Tōkyō 中"), entry("plain")},
+         "in.csv:2: artist cut to fit\nin.csv:4: artist cut to fit\n"},
+        {{entry(2, "It’s – fine…", "ð"), entry(3, "Tōkyō 中"), entry(4, "plain")},
          {false, true},
-         {"It's - fine...", "Tokyo ", "plain"},
+         {"It's - fine...", "Tokyo zhong", "plain"},
          "",
-         "in.csv: characters that code page 437 lacks were written as the nearest it has (or "
-         "left out, where it has none) in 2 records\n"},
-        // The nearest characters can be longer: cut only when asked.
-        {{entry(ellipses)},
+         "in.csv:2: artist romanised\nin.csv:2: title romanised\nin.csv:3: artist romanised\n"},
+        // The romanised text can be longer: cut only when asked.
+        {{entry(2, ellipses)},
          {false, true},
          {""},
-         "in.csv:2: the artist is 51 characters long; at most 50 fit\n",
+         "in.csv:2: the artist \"" + ellipses + "\" is 51 characters long; at most 50 fit\n",
          ""},
-        {{entry(ellipses)},
+        {{entry(2, ellipses)},
          {true, true},
          {std::string(50, '.')},
          "",
-         "in.csv: characters that code page 437 lacks were written as the nearest it has (or "
-         "left out, where it has none) in 1 record\n"
-         "in.csv: texts too long for their fields were cut to fit in 1 record\n"},
+         "in.csv:2: artist romanised\nin.csv:2: artist cut to fit\n"},
         // Each option mends only its own kind of fault.
-        {{entry("中")},
+        {{entry(2, "中")},
          {true, false},
          {""},
-         "in.csv:2: the artist holds U+4E2D, a character that code page 437 lacks\n",
+         "in.csv:2: the artist holds '中' (U+4E2D), a character that code page 437 lacks\n",
          ""},
+        // A letter that nothing romanises leaves a text that says nothing.
+        {{entry(2, "ⴰⵣ")},
+         {true, true},
+         {""},
+         "in.csv:2: the artist \"ⴰⵣ\" has no letter that code page 437 can show\n",
+         ""},
+        {{entry(2, "Best 🎵 Of")},
+         {true, true},
+         {"Best  Of"},
+         "",
+         "in.csv:2: artist romanised\nin.csv:2: artist: 1 character with no likeness in code "
+         "page 437 left out, the first '🎵' (U+1F3B5)\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
         std::vector<CdRecord> records = records_of_entries(c.entries, c.fitting, report);
         EXPECT_EQ(joined(report.errors), c.errors);
         if (report.errors.empty()) {
-            EXPECT_EQ(joined(report.warnings), c.warnings);
+            EXPECT_EQ(joined(report.warnings_by_line()), c.warnings);
             ASSERT_EQ(records.size(), c.artists.size());
             for (std::size_t i = 0; i < records.size(); ++i)
                 EXPECT_EQ(field_text(records[i].artist), c.artists[i]);
             EXPECT_EQ(field_text(records[0].title), c.entries[0].title == "ð" ? "d" : "");
         }
+    }
+}
+
+// One word of each script, through ICU; what code page 437 has stays.
+TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
+{
+    const struct {
+        const char* text;
+        const char* romanised; // in code page 437
+    } cases[] = {
+        {"Зоопарк", "Zoopark"},
+        {"Звуки Му", "Zvuki Mu"},
+        {"Λύκος", "Lykos"},
+        {"Ελλάδα", "Ell\xA0"
+                   "da"}, // its δ and α are the PC's, but the word is Greek
+        {"Σ δ", "\xE4 \xEB"},
+        {"שלום", "slwm"},
+        {"مرحبا", "mrhba"},
+        {"カタカナ", "katakana"},
+        {"ひらがな", "hiragana"},
+        {"한국어", "hangug-eo"},
+        {"坂本", "ban ben"},
+        {"Björk ß ☺ Ж", "Bj\x94rk \xE1 \x01 Z"},
+        {"Sigur Ro\xCC\x81s", "Sigur R\xA2s"}, // an accent written apart
+        {"’–…€", "'-...EUR"},
+    };
+    for (const auto& c : cases) {
+        std::u32string characters;
+        ASSERT_TRUE(decode_utf8(c.text, characters));
+        EXPECT_EQ(cp437_romanised(characters), c.romanised) << c.text;
+    }
+}
+
+// Word boundaries: a blank, ", ", " / ", " & "; a label between its names.
+TEST(Cutting, AtTheLastWordThatFitsWithoutASeparatorLeft)
+{
+    const struct {
+        const char* text;
+        std::size_t longest;
+        const char* artist;
+        const char* label;
+    } cases[] = {
+        {"Alpha Beta Gamma", 12, "Alpha Beta", "Alpha Beta"},
+        {"Alpha, Beta, Gamma", 13, "Alpha, Beta", "Alpha, Beta"},
+        {"Alpha / Beta / Gamma", 15, "Alpha / Beta", "Alpha / Beta"},
+        {"Alpha & Beta & Gamma", 15, "Alpha & Beta", "Alpha & Beta"},
+        {"Alpha & Beta", 7, "Alpha", "Alpha"},
+        {"Supercalifragilistic Band", 10, "Supercalif", "Supercalif"},
+        {"Alpha, Alpha Music Group", 21, "Alpha, Alpha Music", "Alpha"},
+        {"Very Long Label Name Ltd, Other", 21, "Very Long Label Name", "Very Long Label Name"},
+        {"Fits", 21, "Fits", "Fits"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cut_at_word(c.text, c.longest), c.artist) << c.text;
+        EXPECT_EQ(cut_label(c.text, c.longest), c.label) << c.text;
     }
 }
 
@@ -321,69 +391,90 @@ TEST(JsonRead, MembersDefaultsAndOthers)
     const struct {
         const char* json;
         std::vector<Expected> entries;
+        const char* warnings;
     } cases[] = {
         {R"([{"artist":"A","title":"T","label":"L","discs":2,"reserved":65535}])",
-         {{1, "A", "T", "L", 2, 65535}}},
-        {R"([{}, {"title":"T","notes":[1,{"x":null}],"discs":0}])",
-         {{1, "", "", "", 0, 0}, {2, "", "T", "", 0, 0}}},
-        {"[]", {}},
-        {"\n  [ {\"artist\" : \"\\u263a\\u00e9\\\"\"} ]\n", {{1, "☺é\"", "", "", 0, 0}}},
+         {{1, "A", "T", "L", 2, 65535}},
+         ""},
+        {"[{\"artist\":\"\",\"title\":\"\"},\n {\"title\":\"T\",\"artist\":\"A\",\n"
+         "  \"notes\":[1,{\"x\":null}],\"discs\":0}]",
+         {{1, "", "", "", 0, 0}, {2, "A", "T", "", 0, 0}},
+         "in.json:3: the member \"notes\" is not one of a record's (artist, title, label, discs, "
+         "reserved) and is passed over\n"},
+        {"[]", {}, ""},
+        {"\n  [ {\"artist\" : \"\\u263a\\u00e9\\\"\", \"title\": \"\"} ]\n",
+         {{2, "☺é\"", "", "", 0, 0}},
+         ""},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.json");
         std::vector<Entry> entries = entries_of_json(c.json, report);
         EXPECT_EQ(joined(report.errors), "") << c.json;
+        EXPECT_EQ(joined(report.warnings), c.warnings) << c.json;
         expect_entries(entries, c.entries, c.json);
     }
 }
 
-TEST(JsonRead, EachFaultIsNamedWithItsRecord)
+TEST(JsonRead, EachFaultIsNamedWithItsLine)
 {
     const struct {
         const char* json;
         const char* errors;
     } cases[] = {
-        {R"({"artist":"A"})", "in.json: the JSON text is not an array of records\n"},
-        {R"("text")", "in.json: the JSON text is not an array of records\n"},
-        {R"([{"artist":"A"}, 3, ["B"]])",
-         "in.json:2: the record is not an object\nin.json:3: the record is not an object\n"},
-        {R"([{"artist":1,"title":null,"label":["L"]}])",
-         "in.json:1: the artist is not a string\nin.json:1: the title is not a string\n"
-         "in.json:1: the label is not a string\n"},
-        {R"([{}, {"discs":-1,"reserved":65536}, {"discs":2.0,"reserved":true}, {"discs":"2"}])",
-         "in.json:2: the discs is out of the range 0 to 65535\n"
-         "in.json:2: the reserved is out of the range 0 to 65535\n"
-         "in.json:3: the discs is not a whole number\n"
-         "in.json:3: the reserved is not a whole number\n"
-         "in.json:4: the discs is not a whole number\n"},
-        {R"([{"discs":18446744073709551615}, {"discs":-9223372036854775808}])",
-         "in.json:1: the discs is out of the range 0 to 65535\n"
-         "in.json:2: the discs is out of the range 0 to 65535\n"},
+        {R"({"artist":"A"})", "in.json:1: the JSON text is not an array of records\n"},
+        {"\n\"text\"", "in.json:2: the JSON text is not an array of records\n"},
+        {"[{\"artist\":\"A\",\"title\":\"T\"},\n 3,\n [\"B\"]]",
+         "in.json:2: record 2 is not an object\nin.json:3: record 3 is not an object\n"},
+        {"[{\"artist\":1,\n\"title\":null,\n\"label\":[\"L\"]}]",
+         "in.json:1: artist: 1 is not a string\nin.json:2: title: null is not a string\n"
+         "in.json:3: label: an array or object is not a string\n"},
+        {"[{\"artist\":\"A\",\"title\":\"T\",\"discs\":-1,\"reserved\":65536},\n"
+         " {\"artist\":\"A\",\"title\":\"T\",\"discs\":2.0,\"reserved\":true},\n"
+         " {\"artist\":\"A\",\"title\":\"T\",\"discs\":\"2\"}]",
+         "in.json:1: discs: -1 is no whole number from 0 to 65535\n"
+         "in.json:1: reserved: 65536 is no whole number from 0 to 65535\n"
+         "in.json:2: discs: 2.0 is no whole number from 0 to 65535\n"
+         "in.json:2: reserved: true is no whole number from 0 to 65535\n"
+         "in.json:3: discs: \"2\" is no whole number from 0 to 65535\n"},
+        {"[{\"artist\":\"A\",\"title\":\"T\",\"discs\":18446744073709551615},\n"
+         " {\"artist\":\"A\",\"title\":\"T\",\"discs\":-9223372036854775808}]",
+         "in.json:1: discs: 18446744073709551615 is no whole number from 0 to 65535\n"
+         "in.json:2: discs: -9223372036854775808 is no whole number from 0 to 65535\n"},
+        // A record without artist or title, in another case, or given twice.
+        {"[\n{\"Artist\":\"A\",\"title\":\"T\"},\n{\"artist\":\"A\"},\n"
+         "{\"artist\":\"A\",\"title\":\"T\",\n\"artist\":\"B\"}]",
+         "in.json:2: record 1 has no artist\nin.json:3: record 2 has no title\n"
+         "in.json:5: the member \"artist\" is given twice\n"},
+        {"[{\"artist\":\"A\\u0000B\",\"title\":\"T\"}]",
+         "in.json:1: artist: a NUL (U+0000) in \"A?B\"\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.json");
         entries_of_json(c.json, report);
-        EXPECT_EQ(joined(report.errors), c.errors) << c.json;
+        EXPECT_EQ(joined(report.errors_by_line()), c.errors) << c.json;
     }
 }
 
 TEST(JsonRead, BrokenJsonIsPlacedByItsLine)
 {
     const struct {
-        const char* json;
+        std::string json;
         const char* start;
     } cases[] = {
         {"", "in.json:1: broken JSON: "},
-        {"[\n{\"artist\":\"A\"},\n{\"artist\":\"B\"\n]", "in.json:4: broken JSON: "},
+        {"[\n{\"artist\":\"A\",\"title\":\"T\"},\n{\"artist\":\"B\"\n]",
+         "in.json:4: broken JSON: "},
         {"[\n\n{\"artist\":\"\xC3\"}]", "in.json:3: broken JSON: "},
-        {"[1] 2", "in.json:1: broken JSON: "},
+        {"[]\n\n 2", "in.json:3: broken JSON: "},
+        {std::string("[]\n\0", 4), "in.json:2: broken JSON: "},
+        {std::string("[{\"artist\":\"A\0\"}]", 17), "in.json:1: broken JSON: "},
         // Too large for any number: the parser knows no place for it.
-        {"[{\"discs\":1e999}]", "in.json: broken JSON: number overflow"},
+        {"[{\"discs\":1e999}]", "in.json:1: broken JSON: number overflow"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.json");
         entries_of_json(c.json, report);
-        ASSERT_EQ(report.errors.size(), 1u) << c.json;
+        ASSERT_EQ(report.errors.size(), 1u) << c.json << joined(report.errors);
         EXPECT_EQ(report.errors[0].find("[json."), std::string::npos) << report.errors[0];
         EXPECT_EQ(report.errors[0].substr(0, std::strlen(c.start)), c.start) << report.errors[0];
         for (unsigned char byte : report.errors[0])
@@ -393,12 +484,13 @@ TEST(JsonRead, BrokenJsonIsPlacedByItsLine)
 
 TEST(JsonRead, MoreThan4096Records)
 {
-    std::string json = "[{}";
-    for (int i = 1; i < 4097; ++i)
-        json += ",{}";
+    std::string json = "[";
+    for (int i = 0; i < 4098; ++i)
+        json += std::string(i == 0 ? "" : ",\n") + R"({"artist":"A","title":"T"})";
     Report report = report_for("in.json");
     entries_of_json(json + "]", report);
-    EXPECT_EQ(joined(report.errors), "in.json:4097: more than 4096 records\n");
+    EXPECT_EQ(joined(report.errors),
+              "in.json:4097: more than 4096 records: 4098 in all; a library holds at most 4096\n");
 }
 
 TEST(JsonWrite, OneRecordALineInTheRecordsOrder)
@@ -418,7 +510,7 @@ TEST(JsonWrite, OneRecordALineInTheRecordsOrder)
 
 // ---- Discogs ----
 
-TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
+TEST(Discogs, NamesakeNumbersGoWhereverANameEnds)
 {
     const struct {
         const char* name;
@@ -426,6 +518,10 @@ TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
     } names[] = {
         {"Nirvana (2)", "Nirvana"},
         {"Label A (3), Label B, Label C (12)", "Label A, Label B, Label C"},
+        {"Artist (2) & Other (3) & Third", "Artist & Other & Third"},
+        {"A (2) / B (3)", "A / B"},
+        {"A (2) Feat. B (10)", "A Feat. B"},
+        {"A (2) And B (2) vs C (4) = D (5)", "A And B vs C = D"},
         {"Prince", "Prince"},
         {"Sunn O))) (2)", "Sunn O)))"},
         {"Live (1999)x", "Live (1999)x"},
@@ -436,7 +532,10 @@ TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
     };
     for (const auto& n : names)
         EXPECT_EQ(without_namesake_numbers(n.name), n.plain) << n.name;
+}
 
+TEST(Discogs, TheDiscsAreThePhysicalItemsTheFormatNames)
+{
     const struct {
         const char* format;
         bool fine;
@@ -445,12 +544,19 @@ TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
         {"2xCD, Album", true, 2},
         {"CD, Album", true, 1},
         {"12xCD, Box Set", true, 12},
-        {"", true, 1},
-        {"2CD", true, 1},
-        {"x2", true, 1},
+        {"LP, Album + CD, Album", true, 2},
+        {"2xLP + CD", true, 3},
+        {"2xLP, Album + CD, Album + RE, Gat", true, 3},
+        {"Box, Comp + 4xCass, Album", true, 4},
+        {"Box, Ltd + 3xVinyl, 12\" + 7\", Single + DVD-V", true, 5},
+        {"All Media, Ltd + 2xBlu-ray + Flexi-disc", true, 3},
+        {"File, MP3, Album", true, 0},
+        {"Shellac, 10\"", true, 1},
+        {"", true, 0},
+        {"2CD", true, 0},
         {"65535xCD", true, 65535},
+        {"65535xCD + CD", false, 0},
         {"65536xCD", false, 0},
-        {"Vinyl, LP, 2xCD", true, 1},
     };
     for (const auto& f : formats) {
         std::uint16_t discs = 0;
@@ -461,7 +567,53 @@ TEST(Discogs, NamesakeNumbersGoAndTheFormatCountsTheDiscs)
     }
 }
 
-TEST(Discogs, AnExportOfSomeHundredsOfLines)
+// The texts of one row after Discogs' own ways are read, and the warnings
+// each change gives.
+TEST(Discogs, TrimmedRepeatsDroppedAndOnePartOfEachText)
+{
+    const struct {
+        const char* artist;
+        const char* title;
+        const char* label;
+        Expected entry;
+        const char* warnings;
+    } cases[] = {
+        {" Artist (2) ",
+         "Title  ",
+         "Alpha, Alpha, Alpha Music, Alpha Music",
+         {2, "Artist", "Title", "Alpha, Alpha Music", 0, 0},
+         "c.csv:2: label's repeats dropped\n"},
+        {"Some (3)",
+         "T",
+         "Some Records (3), Some Records",
+         {2, "Some", "T", "Some Records", 0, 0},
+         "c.csv:2: label's repeats dropped\n"},
+        {"Love = Light", "T", "L", {2, "Love = Light", "T", "L", 0, 0}, ""},
+        {"Звезда = Star",
+         "T",
+         "L",
+         {2, "Star", "T", "L", 0, 0},
+         "c.csv:2: artist \"Звезда = Star\" taken as \"Star\", the first part code page 437 "
+         "holds\n"},
+        {"Аквариум = Аквариум",
+         "Время = Время",
+         "L",
+         {2, "Аквариум", "Время", "L", 0, 0},
+         "c.csv:2: artist \"Аквариум = Аквариум\" taken as \"Аквариум\", its first part\n"
+         "c.csv:2: title \"Время = Время\" taken as \"Время\", its first part\n"},
+    };
+    for (const auto& c : cases) {
+        Report report = report_for("c.csv");
+        std::string csv = std::string("Artist,Title,Label\n\"") + c.artist + "\",\"" + c.title +
+                          "\",\"" + c.label + "\"\n";
+        std::vector<Entry> entries = entries_of_discogs(csv, report);
+        EXPECT_EQ(joined(report.errors), "");
+        expect_entries(entries, {c.entry}, c.artist);
+        EXPECT_EQ(joined(report.warnings), c.warnings) << c.artist;
+    }
+}
+
+TEST(Discogs, AnExportOfSomeHundredsOfLinesFitsWithoutAnOption)
 {
     std::string csv = "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
                       "CollectionFolder,Date Added,Collection Media Condition,"
@@ -469,42 +621,104 @@ TEST(Discogs, AnExportOfSomeHundredsOfLines)
     const int count = 300;
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
-        csv += "CAT-" + n + ",\"Artist " + n + (i % 3 == 0 ? " (2)" : "") + "\",Title " + n +
-               ",\"Label " + n + " (" + std::to_string(i % 7 + 1) + "), Other\"," +
-               (i % 4 == 0 ? "\"" + std::to_string(i % 5 + 2) + "xCD, Album\"" : "\"CD, Album\"") +
+        std::string artist = i % 10 == 5 ? "Зоопарк" : "Artist " + n + (i % 3 == 0 ? " (2)" : "");
+        csv += "CAT-" + n + ",\"" + artist + "\",Title " + n + ",\"Label " + n + " (" +
+               std::to_string(i % 7 + 1) + "), Other Label Group\"," +
+               (i % 4 == 0 ? "\"" + std::to_string(i % 5 + 2) + "xCD, Album + DVD\""
+                           : "\"CD, Album\"") +
                ",,1999," + std::to_string(100000 + i) +
                ",Uncategorized,2020-01-02 03:04:05,,,\"a, b\"\r\n";
     }
     Report report = report_for("collection.csv");
+    ASSERT_TRUE(is_discogs_export(csv));
     std::vector<Entry> entries = entries_of_discogs(csv, report);
+    std::vector<CdRecord> records = records_of_entries(entries, {true, true}, report);
     EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
-        const Entry& e = entries[static_cast<std::size_t>(i)];
-        EXPECT_EQ(e.line, i + 2);
-        EXPECT_EQ(e.artist, "Artist " + n);
-        EXPECT_EQ(e.title, "Title " + n);
-        EXPECT_EQ(e.label, "Label " + n + ", Other");
-        EXPECT_EQ(e.discs, i % 4 == 0 ? i % 5 + 2 : 1);
-        EXPECT_EQ(e.reserved, 0);
+        const CdRecord& r = records[static_cast<std::size_t>(i)];
+        EXPECT_EQ(field_text(r.artist), i % 10 == 5 ? "Zoopark" : "Artist " + n);
+        EXPECT_EQ(field_text(r.title), "Title " + n);
+        // "Label 12, Other Label Group" is 27 characters: its first name stays.
+        std::string label = "Label " + n + ", Other Label Group";
+        EXPECT_EQ(field_text(r.label), label.size() <= 21 ? label : "Label " + n);
+        EXPECT_EQ(r.discs, i % 4 == 0 ? i % 5 + 3 : 1);
     }
-    std::vector<CdRecord> records = records_of_entries(entries, {}, report);
-    EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
-    EXPECT_EQ(records.size(), static_cast<std::size_t>(count));
 }
 
 TEST(Discogs, ColumnsInAnyCaseArtistAndTitleRequired)
 {
     Report report = report_for("c.csv");
-    auto entries = entries_of_discogs("title,ARTIST\nT,A (4)\n", report);
-    expect_entries(entries, {{2, "A", "T", "", 1, 0}}, "no label or format");
+    auto entries = entries_of_discogs("title, ARTIST\nT,A (4)\n", report);
+    expect_entries(entries, {{2, "A", "T", "", 0, 0}}, "no label or format");
     Report missing = report_for("c.csv");
     entries_of_discogs("Catalog#,Title,Label\nX,T,L\n", missing);
     EXPECT_EQ(joined(missing.errors), "c.csv:1: the header names no Artist column\n");
     Report too_many = report_for("c.csv");
     entries_of_discogs("Artist,Title,Format\nA,T,99999xCD\n", too_many);
-    EXPECT_EQ(joined(too_many.errors), "c.csv:2: the format counts more than 65535 discs\n");
+    EXPECT_EQ(joined(too_many.errors),
+              "c.csv:2: format: \"99999xCD\" counts more than 65535 discs\n");
+    EXPECT_FALSE(is_discogs_export("artist,title,label\nA,T,L\n"));
+    EXPECT_TRUE(is_discogs_export("\xEF\xBB\xBF"
+                                  "Catalog# , Artist, release_id\r"));
+}
+
+TEST(Discogs, FolderTakesItsRowsOnlyAndTheLimitCountsThoseRows)
+{
+    std::string csv = "Artist,Title,CollectionFolder\n";
+    for (int i = 0; i < 4100; ++i)
+        csv += "A" + std::to_string(i) + ",T," + (i % 2 == 0 ? "Jazz" : "Rock") + "\n";
+    Report jazz = report_for("c.csv");
+    std::vector<Entry> entries = entries_of_discogs(csv, jazz, "Jazz");
+    EXPECT_TRUE(jazz.errors.empty());
+    ASSERT_EQ(entries.size(), 2050u);
+    EXPECT_EQ(entries[1].artist, "A2");
+    EXPECT_EQ(entries[1].line, 4);
+
+    Report all = report_for("c.csv");
+    entries_of_discogs(csv, all);
+    EXPECT_EQ(joined(all.errors),
+              "c.csv:4098: more than 4096 records: 4100 in all; a library holds at most 4096\n");
+    Report none = report_for("c.csv");
+    entries_of_discogs(csv, none, "Blues");
+    EXPECT_EQ(joined(none.errors),
+              "c.csv: no row is in the folder \"Blues\"; the export's folders are \"Jazz\", "
+              "\"Rock\"\n");
+    Report no_column = report_for("c.csv");
+    entries_of_discogs("Artist,Title\nA,T\n", no_column, "Jazz");
+    EXPECT_EQ(joined(no_column.errors), "c.csv:1: the header names no CollectionFolder column\n");
+}
+
+TEST(CsvRead, LinesEndInLfCrlfOrABareCr)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string e = end;
+        std::string csv = "artist , title" + e + "A,\"T" + e + "U\"" + e + e + "B,V" + e;
+        Report report = report_for("in.csv");
+        std::vector<Entry> entries = entries_of_csv(csv, report);
+        EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].title, "T" + e + "U");
+        EXPECT_EQ(entries[1].line, 5);
+        EXPECT_EQ(entries[1].artist, "B");
+        EXPECT_EQ(report.warnings.size(), e == "\r" ? 1u : 0u);
+    }
+}
+
+TEST(Merge, OnlyTheRecordsTheLibraryLacksInTheirOrder)
+{
+    std::vector<CdRecord> library = {record_of("Alpha", "One", "L", 1),
+                                     record_of("Beta", "Two", "", 2)};
+    std::vector<CdRecord> incoming = {
+        record_of("ALPHA", "one", "l", 3), record_of("Gamma", "Three", "", 1),
+        record_of("Beta", "Two", "Other", 2), record_of("Beta", "Two", "", 1)};
+    std::vector<CdRecord> added = records_to_add(library, incoming);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(field_text(added[0].artist), "Gamma");
+    EXPECT_EQ(field_text(added[1].label), "Other");
+    library.insert(library.end(), added.begin(), added.end());
+    EXPECT_TRUE(records_to_add(library, incoming).empty());
 }
 
 // ---- The library file ----

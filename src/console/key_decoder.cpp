@@ -2,6 +2,7 @@
 #include "console/key_decoder.h"
 
 #include "text/cp437.h"
+#include "text/romanise.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ void add_typed(char32_t character, std::vector<Key>& keys)
             keys.push_back(Key{Key::character, static_cast<unsigned char>(code)});
         return;
     }
-    for (char byte : cp437_equivalent(character))
-        keys.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
+    // What the PC lacks is romanised as quilo-convert romanises it.
+    for (char byte : cp437_romanised(std::u32string_view(&character, 1)))
+        if (!acts_on_output(static_cast<unsigned char>(byte)))
+            keys.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
 }
 
 void add_character(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys)

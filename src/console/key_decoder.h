@@ -9,8 +9,9 @@
 // sent (0 to 255), and codes above 255 for the keys that ncurses recognised
 // itself (cursor and function keys). The decoder turns them into keys.
 // Printable characters arrive as UTF-8 and become characters: the code page
-// 437 byte of the same character, or its plain equivalent (’ gives ', …
-// gives ...), or nothing when there is none. A character whose byte is one
+// 437 byte of the same character, or, for one the PC lacks, its
+// romanisation by the rule quilo-convert follows (’ gives ', … gives ...,
+// Ж gives Z, ン gives n), or nothing when there is none. A character whose byte is one
 // of the four codes the output rules act on (• 7, ◘ 8, ◙ 10, ♪ 13) is
 // dropped too, so that it never moves the cursor, rings or ends a field.
 // The control codes the keyboard sends (0 to 31) are control keys; DEL,
@@ -31,7 +32,7 @@ struct KeyDecoder {
 };
 
 // Feeds one code; the keys it completes (none, one, two, or the few
-// characters of a plain equivalent) are appended.
+// characters of a romanisation) are appended.
 void decode_code(KeyDecoder& decoder, int code, std::vector<Key>& keys);
 
 // The input paused: a lone Escape becomes the key 27, an unfinished

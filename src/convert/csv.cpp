@@ -4,12 +4,11 @@
 // must be named by its line, libcsv tells neither where a record starts nor
 // where the file broke, and it trims blanks around unquoted fields, which
 // would lose the blanks of a text.
-#include "convert/convert.h"
+#include "convert/csv.h"
+#include "text/case_fold.h"
+#include "text/utf8.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
-#include <set>
 
 namespace {
 
@@ -20,20 +19,45 @@ struct CsvReader {
     std::string_view text;
     std::size_t at = 0;
     long line = 1;
+    // The lines end in a bare CR, as old Mac spreadsheets write them;
+    // otherwise in CRLF or LF, and a lone CR belongs to the field.
+    bool cr_lines = false;
 
     bool at_end() const { return at >= text.size(); }
     char peek() const { return text[at]; }
-    // The line ends CRLF or LF; a lone CR belongs to the field.
     bool at_line_end() const
     {
-        return !at_end() && (peek() == '\n' || text.substr(at, 2) == "\r\n");
+        if (at_end())
+            return false;
+        if (cr_lines)
+            return peek() == '\r';
+        return peek() == '\n' || text.substr(at, 2) == "\r\n";
     }
+    // A line end inside a quoted field.
+    bool ends_line(char c) const { return c == (cr_lines ? '\r' : '\n'); }
     void skip_line_end()
     {
-        at += peek() == '\r' ? 2 : 1;
+        at += text.substr(at, 2) == "\r\n" ? 2 : 1;
         ++line;
     }
 };
+
+// A file's lines end one way: the way its first line ends.
+bool ends_lines_in_cr(std::string_view text)
+{
+    std::size_t end = text.find_first_of("\r\n");
+    return end != std::string_view::npos && text[end] == '\r' &&
+           (end + 1 == text.size() || text[end + 1] != '\n');
+}
+
+CsvReader reader_of(std::string_view text)
+{
+    CsvReader csv{text};
+    if (text.starts_with(BYTE_ORDER_MARK))
+        csv.at = BYTE_ORDER_MARK.size();
+    csv.cr_lines = ends_lines_in_cr(text);
+    return csv;
+}
 
 // A quoted field, from its opening quote: false when it never closes or
 // goes on after its closing quote.
@@ -52,7 +76,7 @@ bool read_quoted(CsvReader& csv, std::string& field, Report& report)
             if (csv.at_end() || csv.peek() != '"')
                 break;
             ++csv.at; // a doubled quote is one quote
-        } else if (c == '\n') {
+        } else if (csv.ends_line(c)) {
             ++csv.line;
         }
         field += c;
@@ -105,9 +129,10 @@ bool read_row(CsvReader& csv, CsvRow& row, bool& blank, Report& report)
 
 std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report)
 {
-    CsvReader csv{text};
-    if (text.starts_with(BYTE_ORDER_MARK))
-        csv.at = BYTE_ORDER_MARK.size();
+    CsvReader csv = reader_of(text);
+    if (csv.cr_lines)
+        report.warning("its lines end in a bare CR (carriage return), as old Mac spreadsheets "
+                       "write them; read so");
     std::vector<CsvRow> rows;
     while (!csv.at_end()) {
         CsvRow row;
@@ -118,6 +143,21 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report)
             rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::optional<CsvRow> read_csv_header(std::string_view text)
+{
+    CsvReader csv = reader_of(text);
+    Report ignored;
+    while (!csv.at_end()) {
+        CsvRow row;
+        bool blank = false;
+        if (!read_row(csv, row, blank, ignored))
+            return std::nullopt;
+        if (!blank)
+            return row;
+    }
+    return std::nullopt;
 }
 
 bool parse_count(std::string_view text, std::uint16_t& number)
@@ -134,94 +174,35 @@ bool parse_count(std::string_view text, std::uint16_t& number)
     return true;
 }
 
+std::string csv_name(std::string_view field)
+{
+    std::size_t start = field.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    std::size_t end = field.find_last_not_of(" \t");
+    return lower_case(field.substr(start, end - start + 1));
+}
+
 namespace {
 
-// The column of each name the header holds, names in any case, and the
-// names it holds more than once.
-struct Columns {
-    std::map<std::string, std::size_t> at;
-    std::set<std::string> repeated;
-};
-
-Columns columns_of_header(const CsvRow& header)
+CsvColumns columns_of_header(const CsvRow& header)
 {
-    Columns columns;
+    CsvColumns columns;
     for (std::size_t column = 0; column < header.fields.size(); ++column) {
-        std::string name = lower_case(header.fields[column]);
+        std::string name = csv_name(header.fields[column]);
         if (!columns.at.emplace(name, column).second)
             columns.repeated.insert(name);
     }
     return columns;
 }
 
-std::optional<std::size_t> column(const Columns& columns, const std::string& name)
+void take_count(CsvRow& row, std::optional<std::size_t> at, const char* name, std::uint16_t& number,
+                Report& report)
 {
-    auto found = columns.at.find(name);
-    return found == columns.at.end() ? std::nullopt : std::optional(found->second);
-}
-
-std::string cell(const CsvRow& row, std::optional<std::size_t> at)
-{
-    return at ? row.fields[*at] : std::string();
-}
-
-// The rows after the header, each with as many fields as the header, at
-// most MAX_RECORDS of them; `make` turns one into an entry. The header must
-// name the `required` columns, and name each column taken only once.
-template <typename Make>
-std::vector<Entry> entries_of_rows(std::string_view text, Report& report,
-                                   std::initializer_list<const char*> required,
-                                   std::initializer_list<const char*> taken, Make make)
-{
-    std::vector<CsvRow> rows = read_csv_rows(text, report);
-    std::vector<Entry> entries;
-    if (rows.empty()) {
-        if (report.errors.empty())
-            report.error(1, "there is no header line");
-        return entries;
-    }
-    Columns columns = columns_of_header(rows[0]);
-    bool fine = true;
-    for (const char* name : required) {
-        if (!column(columns, lower_case(name))) {
-            report.error(rows[0].line, std::string("the header names no ") + name + " column");
-            fine = false;
-        }
-    }
-    for (const char* name : taken) {
-        if (columns.repeated.contains(lower_case(name))) {
-            report.error(rows[0].line,
-                         std::string("the header names the column ") + name + " more than once");
-            fine = false;
-        }
-    }
-    if (!fine)
-        return entries;
-    for (std::size_t i = 1; i < rows.size() && !report.full(); ++i) {
-        const CsvRow& row = rows[i];
-        if (entries.size() == MAX_RECORDS) {
-            report.error(row.line, "more than 4096 records");
-            break;
-        }
-        if (row.fields.size() != rows[0].fields.size()) {
-            report.error(row.line, std::to_string(row.fields.size()) +
-                                       " fields where the header has " +
-                                       std::to_string(rows[0].fields.size()));
-            continue;
-        }
-        Entry entry;
-        entry.line = row.line;
-        make(row, columns, entry);
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-void take_count(const CsvRow& row, std::optional<std::size_t> at, const char* name,
-                std::uint16_t& number, Report& report)
-{
-    if (!parse_count(cell(row, at), number))
-        report.error(row.line, std::string("the ") + name + " is no whole number from 0 to 65535");
+    std::string text = csv_cell(row, at);
+    if (!parse_count(text, number))
+        report.error(row.line, std::string(name) + ": " + value_shown(text) +
+                                   " is no whole number from 0 to 65535");
 }
 
 // A field as RFC 4180 writes it: quoted where it holds a comma, a quote or
@@ -243,29 +224,84 @@ void append_field(std::string& line, std::string_view field)
 
 } // namespace
 
-std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
+std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name)
 {
-    return entries_of_rows(
-        text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
-        [&](const CsvRow& row, const Columns& columns, Entry& e) {
-            e.artist = cell(row, column(columns, "artist"));
-            e.title = cell(row, column(columns, "title"));
-            e.label = cell(row, column(columns, "label"));
-            take_count(row, column(columns, "discs"), "discs", e.discs, report);
-            take_count(row, column(columns, "reserved"), "reserved", e.reserved, report);
-        });
+    auto found = columns.at.find(name);
+    return found == columns.at.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::vector<Entry> entries_of_discogs(std::string_view text, Report& report)
+std::string csv_cell(CsvRow& row, std::optional<std::size_t> at)
 {
-    return entries_of_rows(
-        text, report, {"Artist", "Title"}, {"Artist", "Title", "Label", "Format"},
-        [&](const CsvRow& row, const Columns& columns, Entry& e) {
-            e.artist = without_namesake_numbers(cell(row, column(columns, "artist")));
-            e.title = cell(row, column(columns, "title"));
-            e.label = without_namesake_numbers(cell(row, column(columns, "label")));
-            if (!discs_of_format(cell(row, column(columns, "format")), e.discs))
-                report.error(row.line, "the format counts more than 65535 discs");
+    return at ? std::move(row.fields[*at]) : std::string();
+}
+
+std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
+                                       const std::vector<const char*>& required,
+                                       const std::vector<const char*>& taken, const MakeEntry& make)
+{
+    std::vector<CsvRow> rows = read_csv_rows(text, report);
+    std::vector<Entry> entries;
+    if (rows.empty()) {
+        if (report.errors.empty())
+            report.error(1, "there is no header line");
+        return entries;
+    }
+    CsvColumns columns = columns_of_header(rows[0]);
+    bool fine = true;
+    for (const char* name : required) {
+        if (!csv_column(columns, lower_case(name))) {
+            report.error(rows[0].line, std::string("the header names no ") + name + " column");
+            fine = false;
+        }
+    }
+    for (const char* name : taken) {
+        if (columns.repeated.contains(lower_case(name))) {
+            report.error(rows[0].line,
+                         std::string("the header names the column ") + name + " more than once");
+            fine = false;
+        }
+    }
+    if (!fine)
+        return entries;
+    long first_too_many = 0;
+    std::size_t taken_rows = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        CsvRow& row = rows[i];
+        if (row.fields.size() != rows[0].fields.size()) {
+            report.error(row.line, counted(row.fields.size(), "field", "fields") +
+                                       " where the header has " +
+                                       std::to_string(rows[0].fields.size()));
+            continue;
+        }
+        Entry entry;
+        entry.line = row.line;
+        if (!make(row, columns, entry))
+            continue;
+        if (++taken_rows > MAX_RECORDS) {
+            if (first_too_many == 0)
+                first_too_many = row.line;
+            continue;
+        }
+        entries.push_back(std::move(entry));
+        std::vector<std::string>().swap(row.fields);
+    }
+    if (first_too_many > 0)
+        report.error(first_too_many, "more than 4096 records: " + std::to_string(taken_rows) +
+                                         " in all; a library holds at most 4096");
+    return entries;
+}
+
+std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
+{
+    return entries_of_csv_rows(
+        text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
+        [&](CsvRow& row, const CsvColumns& columns, Entry& e) {
+            e.artist = csv_cell(row, csv_column(columns, "artist"));
+            e.title = csv_cell(row, csv_column(columns, "title"));
+            e.label = csv_cell(row, csv_column(columns, "label"));
+            take_count(row, csv_column(columns, "discs"), "discs", e.discs, report);
+            take_count(row, csv_column(columns, "reserved"), "reserved", e.reserved, report);
+            return true;
         });
 }
 

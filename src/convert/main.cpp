@@ -2,8 +2,11 @@
 #include "convert/convert.h"
 #include "files/file_replacement.h"
 #include "files/whole_input.h"
+#include "text/case_fold.h"
+#include "text/printable.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,8 +20,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: quilo-convert [--force] [--transliterate] [--truncate] [--from FORMAT]\n"
-    "                     [--to FORMAT] INPUT OUTPUT\n"
+    "Usage: quilo-convert [--force | --merge] [--transliterate] [--truncate] [--strict]\n"
+    "                     [--from FORMAT] [--folder NAME] [--to FORMAT] INPUT OUTPUT\n"
     "       quilo-convert --help | --version\n";
 
 constexpr const char* HELP =
@@ -33,18 +36,37 @@ constexpr const char* HELP =
     "  --from FORMAT    the format of INPUT\n"
     "  --to FORMAT      the format of OUTPUT\n"
     "  --force          replace an OUTPUT that exists\n"
-    "  --truncate       cut texts too long for their fields, instead of stopping\n"
-    "  --transliterate  write characters that code page 437 lacks as the nearest\n"
-    "                   it has (left out where it has none), instead of stopping\n"
+    "  --merge          add to the library file OUTPUT the records of INPUT it\n"
+    "                   lacks (by artist, title and label, in any case)\n"
+    "  --truncate       cut texts too long for their fields at a word, instead\n"
+    "                   of stopping\n"
+    "  --transliterate  romanise characters that code page 437 lacks (Cyrillic,\n"
+    "                   Greek, kana, ... in Latin letters), instead of stopping\n"
+    "  --strict         stop at a text that does not fit, from discogs too\n"
+    "                   (which otherwise romanises and cuts, with a warning)\n"
+    "  --folder NAME    from discogs, only the rows of that CollectionFolder\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
+    "\n"
+    "Input of more than 64 MiB is refused.\n"
     "\n"
     "Exit status: 0 when OUTPUT is written, 1 when the input is wrong or a file\n"
     "can't be read or written (nothing is then written), 2 for a wrong command line.\n";
 
+// No library is near it as CSV or JSON (4096 records are under 2 MiB), and
+// a Discogs export of 100,000 rows is about 30 MB.
+constexpr std::size_t MOST_INPUT = std::size_t{64} << 20;
+
+// How long the output waits for QUILO's R or W, or another quilo-convert,
+// to be done with the library file's folder: they hold it for a moment.
+constexpr std::chrono::milliseconds LOCK_PATIENCE{10000};
+
 struct Options {
     bool force = false;
+    bool merge = false;
+    bool strict = false;
     Fitting fitting;
+    std::optional<std::string> folder;
     std::optional<Format> from, to;
     std::string input, output;
 };
@@ -101,10 +123,24 @@ Format format_of(const std::optional<Format>& given, const std::string& name, co
 
 Options parse_options(int argc, char** argv)
 {
-    enum { FROM = 256, TO, FORCE, TRUNCATE, TRANSLITERATE, HELP_OPTION, VERSION };
+    enum {
+        FROM = 256,
+        TO,
+        FOLDER,
+        FORCE,
+        MERGE,
+        STRICT,
+        TRUNCATE,
+        TRANSLITERATE,
+        HELP_OPTION,
+        VERSION
+    };
     static const option long_options[] = {
         {"from", required_argument, nullptr, FROM},
         {"to", required_argument, nullptr, TO},
+        {"folder", required_argument, nullptr, FOLDER},
+        {"merge", no_argument, nullptr, MERGE},
+        {"strict", no_argument, nullptr, STRICT},
         {"force", no_argument, nullptr, FORCE},
         {"truncate", no_argument, nullptr, TRUNCATE},
         {"transliterate", no_argument, nullptr, TRANSLITERATE},
@@ -130,7 +166,10 @@ Options parse_options(int argc, char** argv)
             (choice == FROM ? options.from : options.to) = format;
             break;
         }
+        case FOLDER: options.folder = optarg; break;
         case FORCE: options.force = true; break;
+        case MERGE: options.merge = true; break;
+        case STRICT: options.strict = true; break;
         case TRUNCATE: options.fitting.truncate = true; break;
         case TRANSLITERATE: options.fitting.transliterate = true; break;
         case HELP_OPTION: std::printf("%s\n%s", USAGE, HELP); std::exit(0);
@@ -138,7 +177,9 @@ Options parse_options(int argc, char** argv)
         default:
             if (optopt == FROM || optopt == TO)
                 usage_error(std::string(argv[optind - 1]) + " needs a FORMAT");
-            if (optopt > TO)
+            if (optopt == FOLDER)
+                usage_error(std::string(argv[optind - 1]) + " needs a NAME");
+            if (optopt > FOLDER)
                 usage_error(std::string(argv[optind - 1]) + " takes no value");
             usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
@@ -147,6 +188,13 @@ Options parse_options(int argc, char** argv)
         usage_error("give INPUT and OUTPUT");
     options.input = argv[optind];
     options.output = argv[optind + 1];
+    if (options.strict && (options.fitting.truncate || options.fitting.transliterate))
+        usage_error("--strict stops where --truncate and --transliterate mend: give one or the "
+                    "other");
+    if (options.merge && options.force)
+        usage_error("--merge adds to OUTPUT and --force replaces it: give one or the other");
+    if (options.merge && options.output == "-")
+        usage_error("--merge adds to a library file; - is none");
     return options;
 }
 
@@ -158,30 +206,81 @@ std::string output_target(const Options& options)
     if (FileFault not_followed; !follow_links(target, not_followed))
         fail(options.output, not_followed.text());
     struct stat file;
-    if (lstat(target.c_str(), &file) == 0 && !options.force)
+    if (lstat(target.c_str(), &file) == 0 && !options.force && !options.merge)
         fail(options.output, "the file exists; --force replaces it");
     return target;
 }
 
+// The input's name as the messages give it.
+std::string input_name(const Options& options)
+{
+    return options.input == "-" ? "standard input" : options.input;
+}
+
+std::string bytes_of(const std::string& name, const std::string& shown_name)
+{
+    std::optional<std::string> bytes = read_whole_input(name, MOST_INPUT);
+    if (!bytes && errno == EFBIG)
+        fail(shown_name, "more than 64 MiB: no library is near as long (4096 records are under 2 "
+                         "MiB as CSV or JSON), so it is not read");
+    if (!bytes)
+        fail(shown_name, std::string("can't read it: ") + std::strerror(errno));
+    return std::move(*bytes);
+}
+
+// The format the input is read in. A file taken for CSV by its name whose
+// header is a Discogs export's is read as one.
+Format input_format(const Options& options, Format from, std::string_view bytes, Report& report)
+{
+    if (from != Format::csv || !is_discogs_export(bytes))
+        return from;
+    if (options.from)
+        fail(input_name(options), "the header is a Discogs collection export's (Catalog#, "
+                                  "release_id, ...): give --from discogs");
+    report.warning("the header is a Discogs collection export's (Catalog#, release_id, ...), "
+                   "so it is read as --from discogs");
+    return Format::discogs;
+}
+
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
 {
-    std::optional<std::string> bytes = read_whole_input(options.input);
-    if (!bytes)
-        fail(options.input == "-" ? "standard input" : options.input,
-             std::string("can't read it: ") + std::strerror(errno));
+    std::string bytes = bytes_of(options.input, input_name(options));
+    from = input_format(options, from, bytes, report);
+    if (options.folder && from != Format::discogs)
+        usage_error("--folder picks the rows of a Discogs export; give --from discogs");
     std::vector<CdRecord> records;
     if (from == Format::dat) {
-        records = records_of_dat(*bytes, report);
+        records = records_of_dat(bytes, report);
         if (to != Format::dat)
             warn_of_unended_texts(records, report);
         return records;
     }
-    std::vector<Entry> entries = from == Format::csv    ? entries_of_csv(*bytes, report)
-                                 : from == Format::json ? entries_of_json(*bytes, report)
-                                                        : entries_of_discogs(*bytes, report);
+    std::vector<Entry> entries = from == Format::csv ? entries_of_csv(bytes, report)
+                                 : from == Format::json
+                                     ? entries_of_json(bytes, report)
+                                     : entries_of_discogs(bytes, report, options.folder);
+    std::string().swap(bytes);
+    // An import from Discogs always fits its texts: a record cannot hold
+    // all that Discogs has.
+    Fitting fitting = options.fitting;
+    if (from == Format::discogs && !options.strict)
+        fitting = Fitting{true, true};
     // The texts are checked even after other faults, so that one run tells
     // them all (up to the limit), each under its line.
-    return records_of_entries(entries, options.fitting, report);
+    return records_of_entries(entries, fitting, report);
+}
+
+// Why a write left the output as it stood, said and the program ended.
+void check_written(const Options& options, const std::string& target, const Replacement& outcome)
+{
+    struct stat file;
+    if (outcome == Replacement::not_opened && !options.force && !options.merge &&
+        lstat(target.c_str(), &file) == 0)
+        fail(options.output, "the file exists; --force replaces it");
+    if (outcome == Replacement::not_opened)
+        fail(options.output, outcome.fault.text());
+    if (outcome == Replacement::not_written)
+        fail(options.output, outcome.fault.text() + "; nothing is written");
 }
 
 void write_output(const Options& options, const std::string& target, Format to,
@@ -207,41 +306,101 @@ void write_output(const Options& options, const std::string& target, Format to,
     {
         // A library file is written as QUILO's W writes it: not while
         // another program that takes the lock reads or writes it.
-        FolderLock lock(target, std::chrono::milliseconds(10000));
+        FolderLock lock(target, LOCK_PATIENCE);
         outcome =
             options.force ? replace_with_bytes(target, bytes) : create_with_bytes(target, bytes);
     }
-    struct stat file;
-    if (outcome == Replacement::not_opened && !options.force && lstat(target.c_str(), &file) == 0)
-        fail(options.output, "the file exists; --force replaces it");
-    if (outcome == Replacement::not_opened)
-        fail(options.output, outcome.fault.text());
-    if (outcome == Replacement::not_written)
-        fail(options.output, outcome.fault.text() + "; nothing is written");
+    check_written(options, target, outcome);
 }
 
-} // namespace
+// --merge: the library file at `target` read, the records of the input it
+// lacks put after its own, and the whole put in its place. The reading,
+// comparing and writing of the library file happen here and nowhere else.
+void merge_into_library(const Options& options, const std::string& target,
+                        const std::vector<CdRecord>& incoming)
+{
+    // Held from the reading to the writing, so that two merges, or a merge
+    // and QUILO's R or W, never interleave and lose a record.
+    FolderLock lock(target, LOCK_PATIENCE);
+    if (!lock.held())
+        fail(options.output, "another program keeps the library file's folder locked; "
+                             "nothing is written, try again when it is done");
+    std::vector<CdRecord> library;
+    struct stat file;
+    bool exists = lstat(target.c_str(), &file) == 0;
+    if (exists) {
+        Report lost;
+        lost.input = printable_utf8(options.output);
+        library = records_of_dat(bytes_of(target, options.output), lost);
+        if (!lost.warnings.empty())
+            fail(options.output, lost.warnings[0].substr(lost.input.size() + 2) +
+                                     "; --merge would lose them, so nothing is written");
+    }
+    std::vector<CdRecord> added = records_to_add(library, incoming);
+    std::size_t kept = incoming.size() - added.size();
+    if (library.size() + added.size() > MAX_RECORDS)
+        fail(options.output, counted(library.size(), "record", "records") + " and " +
+                                 std::to_string(added.size()) +
+                                 " new ones are more than the 4096 a library holds; nothing is "
+                                 "written");
+    std::string said = !exists ? "a new library of " + counted(added.size(), "record", "records")
+                               : counted(added.size(), "record", "records") + " added after its " +
+                                     std::to_string(library.size()) + " (" + std::to_string(kept) +
+                                     (kept == 1 ? " was" : " were") + " there already)";
+    if (!added.empty()) {
+        library.insert(library.end(), added.begin(), added.end());
+        std::string_view bytes(reinterpret_cast<const char*>(library.data()),
+                               library.size() * RECORD_SIZE);
+        check_written(options, target, replace_with_bytes(target, bytes));
+    }
+    std::fprintf(stderr, "quilo-convert: %s: %s\n", printable_utf8(options.output).c_str(),
+                 said.c_str());
+}
 
-int main(int argc, char** argv)
+int convert(int argc, char** argv)
 {
     Options options = parse_options(argc, argv);
     Format from = format_of(options.from, options.input, "--from");
     Format to = format_of(options.to, options.output, "--to");
+    if (options.merge && to != Format::dat)
+        usage_error("--merge adds to a library file; give one as OUTPUT (--to dat)");
     // A library file's bytes would reach the terminal as control codes.
     if (to == Format::dat && options.output == "-" && isatty(STDOUT_FILENO))
         usage_error("a library file is not written to a terminal");
     std::string target = options.output == "-" ? options.output : output_target(options);
 
     Report report;
-    report.input = printable_utf8(options.input == "-" ? "standard input" : options.input);
+    report.input = printable_utf8(input_name(options));
     std::vector<CdRecord> records = read_input(options, from, to, report);
+    for (const std::string& warning : report.warnings_by_line())
+        std::fprintf(stderr, "quilo-convert: %s\n", warning.c_str());
     if (!report.errors.empty()) {
         for (const std::string& error : report.errors_by_line())
             std::fprintf(stderr, "quilo-convert: %s\n", error.c_str());
         return 1;
     }
-    for (const std::string& warning : report.warnings)
-        std::fprintf(stderr, "quilo-convert: %s\n", warning.c_str());
-    write_output(options, target, to, records);
+    if (options.merge)
+        merge_into_library(options, target, records);
+    else
+        write_output(options, target, to, records);
     return 0;
+}
+
+} // namespace
+
+// Whatever the input, the program ends with a message: an exception that no
+// reader foresaw (memory run out, say) is one more fault of the input.
+int main(int argc, char** argv)
+{
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quilo-convert: out of memory; nothing is written\n");
+    } catch (const std::exception& fault) {
+        std::fprintf(stderr, "quilo-convert: %s; nothing is written\n",
+                     printable_utf8(fault.what()).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "quilo-convert: an unforeseen fault; nothing is written\n");
+    }
+    return 1;
 }

@@ -172,22 +172,116 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(self.get("out.dat"), b"someone else's")
         self.assertEqual(os.listdir(self.directory), ["out.dat"])
 
+    def test_a_discogs_export_by_its_header_and_its_folder(self):
+        export = ("Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
+                  "CollectionFolder,Date Added\n"
+                  "A1,Alpha (2),One,L,\"2xLP + CD\",,1990,1,Jazz,2020-01-01\n"
+                  "B2,Beta,Two,M,\"Box + 4xCass\",,1991,2,Rock,2020-01-02\n").encode()
+        self.put("export.csv", export)
+        # By its name a CSV file, by its header an export: read as one.
+        done = self.run_convert("export.csv", "all.dat")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: export.csv: the header is a Discogs collection "
+                         "export's (Catalog#, release_id, ...), so it is read as --from discogs\n")
+        self.assertEqual(self.get("all.dat"), record(b"Alpha", b"One", b"L", 3) +
+                         record(b"Beta", b"Two", b"M", 4))
+        done = self.run_convert("--from", "csv", "export.csv", "csv.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("give --from discogs", done.stderr.decode())
+        self.assert_converts("--from", "discogs", "--folder", "Rock", "export.csv", "rock.dat")
+        self.assertEqual(self.get("rock.dat"), record(b"Beta", b"Two", b"M", 4))
+        self.assertFalse(os.path.exists(self.path("csv.dat")))
+
+    def test_strict_refuses_what_an_import_from_discogs_would_fit(self):
+        self.put("export.csv", ("Artist,Title,Label\nЗоопарк,T,%s\n" % ("L" * 30)).encode())
+        done = self.run_convert("--strict", "--from", "discogs", "export.csv", "out.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: export.csv:2: the artist holds 'З' (U+0417), a "
+                         "character that code page 437 lacks\n"
+                         "quilo-convert: export.csv:2: the label \"%s\" is 30 characters long; "
+                         "at most 21 fit\n" % ("L" * 30))
+        self.assertFalse(os.path.exists(self.path("out.dat")))
+
+    def test_merge_adds_only_what_the_library_lacks(self):
+        first = "artist,title,label\nAlpha,One,L\nBeta,Two,\n"
+        self.put("first.csv", first.encode())
+        done = self.run_convert("--merge", "first.csv", "QUILO200.DAT")
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (0, "quilo-convert: QUILO200.DAT: a new library of 2 records\n"))
+        library = record(b"Alpha", b"One", b"L", 0) + record(b"Beta", b"Two", b"", 0)
+        self.assertEqual(self.get("QUILO200.DAT"), library)
+        # The same again changes nothing, not even the file's time.
+        before = os.stat(self.path("QUILO200.DAT")).st_mtime_ns
+        done = self.run_convert("--merge", "first.csv", "QUILO200.DAT")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: QUILO200.DAT: 0 records added "
+                                               "after its 2 (2 were there already)\n")
+        self.assertEqual(os.stat(self.path("QUILO200.DAT")).st_mtime_ns, before)
+        # A month later: one new album, one in another case, from JSON.
+        self.put("later.json", ('[{"artist":"ALPHA","title":"one","label":"l","discs":4},\n'
+                                ' {"artist":"Gamma","title":"Three","discs":2}]').encode())
+        done = self.run_convert("--merge", "later.json", "QUILO200.DAT")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: QUILO200.DAT: 1 record added "
+                                               "after its 2 (1 was there already)\n")
+        self.assertEqual(self.get("QUILO200.DAT"), library + record(b"Gamma", b"Three", b"", 2))
+        # A library that is no whole records is not rewritten.
+        self.put("broken.dat", library + b"x" * 5)
+        done = self.run_convert("--merge", "later.json", "broken.dat")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("--merge would lose them", done.stderr.decode())
+        self.assertEqual(self.get("broken.dat"), library + b"x" * 5)
+
+    def test_csv_lines_ending_in_a_bare_cr(self):
+        self.put("mac.csv", b"artist,title\rA,T\rB,U\r")
+        done = self.run_convert("mac.csv", "out.dat")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("bare CR", done.stderr.decode())
+        self.assertEqual(self.get("out.dat"), record(b"A", b"T") + record(b"B", b"U"))
+
+    def test_input_past_64_mib_is_refused_at_once(self):
+        message = ("more than 64 MiB: no library is near as long (4096 records are under 2 MiB "
+                   "as CSV or JSON), so it is not read\n")
+        with open(self.path("big.csv"), "wb") as big:
+            big.truncate((64 << 20) + 1)
+        for arguments, shown in ((["big.csv"], "big.csv"), (["--from", "csv", "/dev/zero"],
+                                                            "/dev/zero")):
+            with self.subTest(input=shown):
+                done = self.run_convert(*arguments, "out.dat")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quilo-convert: %s: %s" % (shown, message))
+        with open("/dev/zero", "rb") as zero:
+            done = subprocess.run([CONVERT, "--from", "json", "-", "out.dat"], stdin=zero,
+                                  cwd=self.directory, capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "quilo-convert: standard input: " + message)
+        self.assertEqual(sorted(os.listdir(self.directory)), ["big.csv"])
+
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
              "C,中,65536\r\n",
-             "quilo-convert: in.csv:3: the title is 51 characters long; at most 50 fit\n"
-             "quilo-convert: in.csv:4: the discs is no whole number from 0 to 65535\n"
-             "quilo-convert: in.csv:4: the title holds U+4E2D, a character that code page 437 "
-             "lacks\n"),
+             "quilo-convert: in.csv:3: the title \"%s\" is 51 characters long; at most 50 "
+             "fit\n" % ("x" * 51) +
+             "quilo-convert: in.csv:4: discs: \"65536\" is no whole number from 0 to 65535\n"
+             "quilo-convert: in.csv:4: the title holds '中' (U+4E2D), a character that code "
+             "page 437 lacks\n"),
             ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
              "column\n"),
             ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
              "never ends\n"),
-            ("in.json", '[{"artist":"A"},{"discs":"2"}]',
-             "quilo-convert: in.json:2: the discs is not a whole number\n"),
+            ("in.json", '[{"artist":"A","title":"T"},\n{"artist":"B","title":"U","discs":"2"}]',
+             "quilo-convert: in.json:2: discs: \"2\" is no whole number from 0 to 65535\n"),
             ("in.json", '{"artist":"A"}',
-             "quilo-convert: in.json: the JSON text is not an array of records\n"),
+             "quilo-convert: in.json:1: the JSON text is not an array of records\n"),
+            ("in.json", '[{"Artist":"A","title":"T"}]\n]',
+             "quilo-convert: in.json:1: the member \"Artist\" is not one of a record's (artist, "
+             "title, label, discs, reserved) and is passed over\n"
+             "quilo-convert: in.json:1: record 1 has no artist\n"
+             "quilo-convert: in.json:2: broken JSON: syntax error while parsing value - "
+             "unexpected ']'; expected end of input\n"),
         ]
         for source, content, errors in cases:
             with self.subTest(content=content):
@@ -204,9 +298,10 @@ class ConvertCommandLineTest(unittest.TestCase):
         done = self.run_convert("in.csv", "out.json")
         self.assertEqual(done.returncode, 1)
         lines = done.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 20)
-        self.assertEqual(lines[0], "quilo-convert: in.csv:2: the discs is no whole number from "
-                                   "0 to 65535")
+        self.assertEqual(len(lines), 21)
+        self.assertEqual(lines[0], "quilo-convert: in.csv:2: discs: \"x\" is no whole number "
+                                   "from 0 to 65535")
+        self.assertEqual(lines[20], "quilo-convert: in.csv: and 10 more errors")
         self.assertFalse(os.path.exists(self.path("out.json")))
 
     def test_truncate_and_transliterate_mend_with_a_warning(self):
@@ -214,9 +309,8 @@ class ConvertCommandLineTest(unittest.TestCase):
         done = self.run_convert("--truncate", "--transliterate", "in.csv", "out.dat")
         self.assertEqual(done.returncode, 0)
         self.assertEqual(done.stderr.decode().splitlines(), [
-            "quilo-convert: in.csv: characters that code page 437 lacks were written as the "
-            "nearest it has (or left out, where it has none) in 1 record",
-            "quilo-convert: in.csv: texts too long for their fields were cut to fit in 1 record"])
+            "quilo-convert: in.csv:2: artist cut to fit",
+            "quilo-convert: in.csv:2: title romanised"])
         self.assertEqual(self.get("out.dat"),
                          record(b"y" * 50, b"It's", b"", 0) + record(b"A", b"T", b"", 0))
 
@@ -331,6 +425,12 @@ class ConvertCommandLineTest(unittest.TestCase):
             (["--force=yes", "in.csv", "a.dat"], "--force=yes takes no value"),
             (["--help=1", "in.csv", "a.dat"], "--help=1 takes no value"),
             (["--from", "csv\x1b[2J", "in.csv", "a.dat"], "no format is called csv?[2J"),
+            (["--merge", "in.csv", "a.csv"], "--merge adds to a library file"),
+            (["--merge", "--force", "in.csv", "a.dat"], "give one or the other"),
+            (["--merge", "--to", "dat", "in.csv", "-"], "--merge adds to a library file; -"),
+            (["--strict", "--truncate", "in.csv", "a.dat"], "give one or the other"),
+            (["--folder", "Jazz", "in.csv", "a.dat"], "give --from discogs"),
+            (["in.csv", "a.dat", "--folder"], "--folder needs a NAME"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
@@ -346,8 +446,9 @@ class ConvertCommandLineTest(unittest.TestCase):
 
     def test_help_and_version(self):
         shown = self.assert_converts("--help").decode()
-        self.assertTrue(shown.startswith("Usage: quilo-convert [--force]"), shown)
-        for option in ("--from", "--to", "--force", "--truncate", "--transliterate"):
+        self.assertTrue(shown.startswith("Usage: quilo-convert [--force | --merge]"), shown)
+        for option in ("--from", "--to", "--force", "--truncate", "--transliterate", "--merge",
+                       "--strict", "--folder"):
             self.assertIn(option, shown)
         self.assertRegex(self.assert_converts("--version").decode(), r"^quilo-convert \d+\.\d+")
 

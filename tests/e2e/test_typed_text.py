@@ -1,5 +1,6 @@
-"""Text pasted into the entry form as UTF-8: what the PC lacks gets its plain
-equivalent, ♥ and ☺ stay characters, ♪ neither ends a field nor answers."""
+"""Text pasted into the entry form as UTF-8: what the PC lacks is romanised
+as quilo-convert romanises it (Ж is Z), ♥ and ☺ stay characters, ♪ neither
+ends a field nor answers."""
 import os
 import shutil
 import tempfile
@@ -18,12 +19,12 @@ class TypedTextTest(unittest.TestCase):
             quilo.wait_for(MENU_PROMPT)
             quilo.send("a")
             quilo.wait_for("(Enter QUIT as Artist to end Add)")
-            for text in ("Best ♪ Songs", "Sigur Rós – Takk", "Guns N’ Roses ♥☺", "2"):
+            for text in ("Best ♪ Songs Ж", "Sigur Rós – Takk", "Guns N’ Roses ♥☺", "2"):
                 quilo.send(text)
                 quilo.key("Enter")
             quilo.wait_for("Command (S,A):")
             lines = quilo.lines()
-            self.assertEqual(lines[12][22:40], "Best  Songs       ")
+            self.assertEqual(lines[12][22:40], "Best  Songs Z     ")
             self.assertEqual(lines[13][22:40], "Sigur Rós - Takk  ")
             self.assertEqual(lines[14][22:44], "Guns N' Roses ♥☺".ljust(21) + "]")
             # ♪ at the prompt is nothing, ♥ no answer; s saves.
@@ -35,7 +36,7 @@ class TypedTextTest(unittest.TestCase):
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
-        expected = library_record(b"Best  Songs", b"Sigur R\xa2s - Takk",
+        expected = library_record(b"Best  Songs Z", b"Sigur R\xa2s - Takk",
                                   b"Guns N' Roses \x03\x01", 2)
         with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as f:
             self.assertEqual(f.read(), expected)

@@ -1,7 +1,8 @@
 // The library file as quilo-convert reads it: as Read takes it, whole
 // records only and at most MAX_RECORDS of them.
-#include "convert/convert.h"
+#include "convert/dat.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::vector<CdRecord> records_of_dat(std::string_view bytes, Report& report)

@@ -1,0 +1,58 @@
+// CSV files (RFC 4180): their rows, the library read from and written to them.
+#pragma once
+
+#include "convert/entry.h"
+#include "convert/report.h"
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of a CSV file: its fields and the line it starts on.
+struct CsvRow {
+    long line;
+    std::vector<std::string> fields;
+};
+
+// The rows of a CSV file; a file that breaks the format is reported and
+// read only up to the break. A UTF-8 byte-order mark is passed over, empty
+// lines too. Lines end in LF, CRLF or, as the first line shows, a bare CR
+// (said in a warning).
+std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report);
+// The first row alone, nullopt for a file with none or a broken one.
+std::optional<CsvRow> read_csv_header(std::string_view text);
+// A header's name as the columns know it: without blanks around it, and
+// in lower case.
+std::string csv_name(std::string_view field);
+// A whole number from 0 to 65535, in decimal digits; an empty text is 0.
+bool parse_count(std::string_view text, std::uint16_t& number);
+
+// The column of each name a header holds, names in lower case, and the
+// names it holds more than once.
+struct CsvColumns {
+    std::map<std::string, std::size_t> at;
+    std::set<std::string> repeated;
+};
+std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name);
+// The field of a row in a column, moved out of the row; empty for a column
+// the header lacks.
+std::string csv_cell(CsvRow& row, std::optional<std::size_t> at);
+
+// The rows after the header, each with as many fields as the header, at
+// most MAX_RECORDS of them; `make` turns one into an entry, or passes over
+// it by giving false. The header must name the `required` columns, and name
+// each column taken only once.
+using MakeEntry = std::function<bool(CsvRow& row, const CsvColumns& columns, Entry& entry)>;
+std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
+                                       const std::vector<const char*>& required,
+                                       const std::vector<const char*>& taken,
+                                       const MakeEntry& make);
+
+std::vector<Entry> entries_of_csv(std::string_view text, Report& report);
+std::string csv_of_records(std::span<const CdRecord> records);

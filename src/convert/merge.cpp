@@ -1,0 +1,36 @@
+// What a library lacks of the records brought in.
+#include "convert/merge.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+// An album's artist, title and label, its letters a to z in capitals, as
+// Sort and Find compare them.
+std::string album_of(const CdRecord& record)
+{
+    std::string album;
+    for (std::string_view text :
+         {field_text(record.artist), field_text(record.title), field_text(record.label)}) {
+        for (char c : text)
+            album += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        album += '\0';
+    }
+    return album;
+}
+
+} // namespace
+
+std::vector<CdRecord> records_to_add(std::span<const CdRecord> library,
+                                     std::span<const CdRecord> incoming)
+{
+    std::set<std::string> albums;
+    for (const CdRecord& record : library)
+        albums.insert(album_of(record));
+    std::vector<CdRecord> added;
+    for (const CdRecord& record : incoming)
+        if (!albums.contains(album_of(record)))
+            added.push_back(record);
+    return added;
+}

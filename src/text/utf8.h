@@ -1,0 +1,12 @@
+// UTF-8 as the world outside the PC writes it, decoded.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The characters of a text (UTF-8), at most `most` of them, or false when
+// it is no UTF-8 (the whole text is checked, however few are kept).
+bool decode_utf8(std::string_view text, std::u32string& characters,
+                 std::size_t most = std::u32string::npos);
+// The characters a UTF-8 text holds.
+std::size_t utf8_length(std::string_view text);
