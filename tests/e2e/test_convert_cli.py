@@ -1,11 +1,13 @@
 """quilo-convert as a user runs it: its command line, its files, standard
 input and output, its messages and its exit status."""
+import fcntl
 import os
 import resource
 import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 from quilo_tmux import CONVERT, SYSTEM_CALLS, library_record as record, wait_in_system_call
@@ -233,6 +235,37 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("--merge would lose them", done.stderr.decode())
         self.assertEqual(self.get("broken.dat"), library + b"x" * 5)
+
+    def test_two_merges_at_once_both_add_their_records(self):
+        """Each merge reads and writes the library under the lock of its
+        folder, which QUILO's R and W take too: a merge that has to wait
+        for it writes nothing meanwhile, and two merges never lose each
+        other's records."""
+        start = record(b"Alpha", b"One", b"", 1)
+        self.put("QUILO200.DAT", start)
+        self.put("a.csv", b"artist,title\nBeta,Two\nGamma,Three\n")
+        self.put("b.csv", b"artist,title\nDelta,Four\nAlpha,One\n")
+        folder = os.open(self.directory, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, folder)
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        merges = []
+        try:
+            for name in ("a.csv", "b.csv"):
+                merges.append(subprocess.Popen([CONVERT, "--merge", name, "QUILO200.DAT"],
+                                               cwd=self.directory, stderr=subprocess.PIPE))
+            time.sleep(0.5)
+            self.assertEqual([merge.poll() for merge in merges], [None, None])
+            self.assertEqual(self.get("QUILO200.DAT"), start)
+        finally:
+            fcntl.flock(folder, fcntl.LOCK_UN)
+            for merge in merges:
+                merge.communicate(timeout=30)
+        self.assertEqual([merge.returncode for merge in merges], [0, 0])
+        library = self.get("QUILO200.DAT")
+        records = sorted(library[at:at + 128] for at in range(0, len(library), 128))
+        self.assertEqual(records, sorted([start, record(b"Beta", b"Two", b"", 0),
+                                          record(b"Gamma", b"Three", b"", 0),
+                                          record(b"Delta", b"Four", b"", 0)]))
 
     def test_csv_lines_ending_in_a_bare_cr(self):
         self.put("mac.csv", b"artist,title\rA,T\rB,U\r")
