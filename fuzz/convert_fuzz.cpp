@@ -5,6 +5,7 @@
 // CSV and JSON must read back to the very same records; and --merge adds
 // each record the library lacks once, and nothing a second time.
 #include "convert/convert.h"
+#include "text/printable.h"
 
 #include <cstdio>
 #include <cstdlib>
