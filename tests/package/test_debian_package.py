@@ -21,6 +21,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -241,8 +242,12 @@ class AutopkgtestTest(unittest.TestCase):
         with open(os.path.join(SOURCE, "debian", "tests", "control")) as control:
             tests = re.findall(r"(?m)^Tests:\s*(\S+)", control.read())
         output = os.path.join(SCRATCH, "autopkgtest")
-        temporary = os.path.join(SCRATCH, "autopkgtest-tmp")
-        os.makedirs(temporary)
+        # The packages go to apt as a local repository there, which apt
+        # reads as its own user (_apt): so not below the clone, whose
+        # folders may be open to their owner only.
+        temporary = tempfile.mkdtemp(prefix="quilo-autopkgtest-")
+        self.addCleanup(shutil.rmtree, temporary, ignore_errors=True)
+        os.chmod(temporary, 0o755)
         had_quilo = installed("quilo")
         try:
             with timed("autopkgtest on the installed package"):
