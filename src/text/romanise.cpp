@@ -57,13 +57,13 @@ bool append_answer(std::string& bytes, char32_t character)
         icu::UnicodeString plain(static_cast<UChar32>(character));
         ascii->transliterate(plain);
         std::string answer;
-        bool whole = true;
+        bool all_in_cp437 = true;
         for (int32_t at = 0; at < plain.length(); at = plain.moveIndex32(at, 1)) {
             int byte = pc_byte(static_cast<char32_t>(plain.char32At(at)));
-            whole = whole && byte > 0;
+            all_in_cp437 = all_in_cp437 && byte > 0;
             answer += static_cast<char>(byte);
         }
-        if (whole && !answer.empty() &&
+        if (all_in_cp437 && !answer.empty() &&
             plain != icu::UnicodeString(static_cast<UChar32>(character))) {
             bytes += answer;
             return true;
