@@ -38,15 +38,6 @@ bool library_file_exists()
     return true;
 }
 
-// The library file is there, and it is not the file this run last read or
-// wrote.
-bool library_file_changed()
-{
-    FileIdentity now;
-    return library_file_seen.known && identity_of(library_file_name, now) &&
-           now != library_file_seen.identity;
-}
-
 // What stood by the library file's name when the user was asked: nothing,
 // or a file of this identity.
 struct Standing {
@@ -60,6 +51,12 @@ Standing standing_now()
     Standing now;
     now.there = identity_of(library_file_name, now.identity);
     return now;
+}
+
+// The file is there, and it is not the file this run last read or wrote.
+bool changed_since_seen(const Standing& now)
+{
+    return now.there && library_file_seen.known && now.identity != library_file_seen.identity;
 }
 
 // The library written while no other program that takes the folder's lock
@@ -95,7 +92,7 @@ void write_library()
     for (bool still_as_asked = false; !still_as_asked;) {
         Standing asked = standing_now();
         if (library_file_exists() &&
-            !ask(library_file_changed() ? FILE_CHANGED_ON_DISK : OVERWRITE_THE_FILE))
+            !ask(changed_since_seen(asked) ? FILE_CHANGED_ON_DISK : OVERWRITE_THE_FILE))
             return;
         std::string target = library_file_name;
         FileFault not_followed;
