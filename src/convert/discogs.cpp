@@ -96,9 +96,8 @@ bool items_of_medium(std::string_view medium, std::uint32_t& items)
         medium.remove_prefix(digits + 1);
     }
     std::string_view name = trimmed(medium.substr(0, medium.find(',')));
-    bool carrier = std::any_of(CARRIERS.begin(), CARRIERS.end(), [&](std::string_view known) {
-        return lower_case(known) == lower_case(name);
-    });
+    bool carrier = std::any_of(CARRIERS.begin(), CARRIERS.end(),
+                               [&](std::string_view known) { return equal_nocase(known, name); });
     items = carrier ? count : 0;
     return true;
 }

@@ -1,5 +1,6 @@
 // What a library lacks of the records brought in.
 #include "convert/merge.h"
+#include "text/case_fold.h"
 
 #include <set>
 #include <string>
@@ -14,7 +15,7 @@ std::string album_of(const CdRecord& record)
     for (std::string_view text :
          {field_text(record.artist), field_text(record.title), field_text(record.label)}) {
         for (char c : text)
-            album += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            album += static_cast<char>(upper_case_of(static_cast<unsigned char>(c)));
         album += '\0';
     }
     return album;

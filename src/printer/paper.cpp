@@ -6,12 +6,12 @@
 
 #include "console/terminal.h"
 #include "printer/spooler.h"
+#include "text/case_fold.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -128,9 +128,8 @@ pwg_media_t* paper_size(std::string name)
     if (known == nullptr)
         known = cups.media_for_legacy(name.c_str());
     if (known == nullptr && !name.empty()) {
-        for (char& c : name)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+        name = lower_case(name);
+        name[0] = static_cast<char>(upper_case_of(static_cast<unsigned char>(name[0])));
         known = cups.media_for_ppd(name.c_str());
     }
     return known;

@@ -25,3 +25,15 @@ inline std::string lower_case(std::string_view text)
         c = static_cast<char>(lower_case_of(static_cast<unsigned char>(c)));
     return lower;
 }
+
+// Two texts alike but for the case of a to z.
+inline bool equal_nocase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper_case_of(static_cast<unsigned char>(a[i])) !=
+            upper_case_of(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
