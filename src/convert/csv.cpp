@@ -174,13 +174,18 @@ bool parse_count(std::string_view text, std::uint16_t& number)
     return true;
 }
 
-std::string csv_name(std::string_view field)
+std::string_view trimmed(std::string_view field)
 {
     std::size_t start = field.find_first_not_of(" \t");
     if (start == std::string_view::npos)
         return {};
     std::size_t end = field.find_last_not_of(" \t");
-    return lower_case(field.substr(start, end - start + 1));
+    return field.substr(start, end - start + 1);
+}
+
+std::string csv_name(std::string_view field)
+{
+    return lower_case(trimmed(field));
 }
 
 namespace {

@@ -30,6 +30,8 @@ std::optional<CsvRow> read_csv_header(std::string_view text);
 // A header's name as the columns know it: without blanks around it, and
 // in lower case.
 std::string csv_name(std::string_view field);
+// A field without the blanks and tabs at its ends.
+std::string_view trimmed(std::string_view field);
 // A whole number from 0 to 65535, in decimal digits; an empty text is 0.
 bool parse_count(std::string_view text, std::uint16_t& number);
 

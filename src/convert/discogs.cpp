@@ -17,15 +17,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos)
-        return {};
-    std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
-
 // The length of " (12)" at `at`, or 0 when no such number stands there:
 // it ends a name, so the text ends after it, or what joins names follows.
 std::size_t namesake_number_at(std::string_view names, std::size_t at)
