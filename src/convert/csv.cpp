@@ -291,8 +291,7 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
         std::vector<std::string>().swap(row.fields);
     }
     if (first_too_many > 0)
-        report.error(first_too_many, "more than 4096 records: " + std::to_string(taken_rows) +
-                                         " in all; a library holds at most 4096");
+        report.too_many_records(first_too_many, taken_rows);
     return entries;
 }
 

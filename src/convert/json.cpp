@@ -289,9 +289,7 @@ std::vector<Entry> entries_of_json(std::string_view text, Report& report)
         report.error("broken JSON: " + parse_fault(fault));
     }
     if (reader.first_too_many > 0)
-        report.error(reader.first_too_many,
-                     "more than 4096 records: " + std::to_string(reader.records) +
-                         " in all; a library holds at most 4096");
+        report.too_many_records(reader.first_too_many, reader.records);
     return std::move(reader.entries);
 }
 

@@ -1,5 +1,6 @@
 // The messages of a conversion, each placed in its input.
 #include "convert/report.h"
+#include "store/record.h"
 #include "text/cp437.h"
 #include "text/printable.h"
 #include "text/utf8.h"
@@ -71,12 +72,17 @@ void Report::warning(std::string_view what)
     warning_lines.push_back(0);
 }
 
+void Report::too_many_records(long line, std::size_t count)
+{
+    error(line, "more than " + std::to_string(MAX_RECORDS) + " records: " + std::to_string(count) +
+                    " in all; a library holds at most " + std::to_string(MAX_RECORDS));
+}
+
 std::string character_shown(char32_t character)
 {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
-    bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
-    if (control)
+    if (is_control_code(character))
         return name;
     std::string shown = "'";
     append_utf8(shown, character);

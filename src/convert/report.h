@@ -22,6 +22,9 @@ struct Report {
     void error(std::string_view what); // the input as a whole
     void warning(long line, std::string_view what);
     void warning(std::string_view what);
+    // More records than a library holds: `count` in all, the first past
+    // the limit on `line`.
+    void too_many_records(long line, std::size_t count);
     bool full() const { return errors.size() >= MAX_ERRORS; }
     // The errors by their line, those of one line in the order found. The
     // limit keeps the first ones found, which are not always the first lines.

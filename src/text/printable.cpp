@@ -21,8 +21,7 @@ std::string printable_utf8(std::string_view text)
         return printable_ascii(text);
     std::string shown;
     for (char32_t c : characters) {
-        bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        append_utf8(shown, control ? U'?' : c);
+        append_utf8(shown, is_control_code(c) ? U'?' : c);
     }
     return shown;
 }
