@@ -37,6 +37,13 @@ namespace {
 // The kernel gives up on a chain of more links than this (ELOOP); so do we.
 constexpr int MOST_LINKS_IN_A_CHAIN = 40;
 
+// A folder as directory_of gives it, as the system calls take it: "." for
+// the current one.
+const char* folder_name(const std::string& directory)
+{
+    return directory.empty() ? "." : directory.c_str();
+}
+
 FileFault fault_of(const char* step)
 {
     return {step, errno};
@@ -49,7 +56,7 @@ bool link_may_be_followed(const std::string& link, const struct stat& entry)
 {
     std::string directory = directory_of(link);
     struct stat folder;
-    if (stat(directory.empty() ? "." : directory.c_str(), &folder) != 0)
+    if (stat(folder_name(directory), &folder) != 0)
         return false;
     bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
     return !shared || entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
@@ -175,7 +182,7 @@ mode_t new_file_mode()
 
 bool flush_directory(const std::string& directory)
 {
-    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(folder_name(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool flushed = fsync(fd) == 0;
@@ -236,8 +243,7 @@ bool make_new_file(const std::string& directory, const std::string& prefix, NewF
 {
     file.prefix = prefix;
     if (nameless_files_can_be_named()) {
-        file.fd = open(directory.empty() ? "." : directory.c_str(),
-                       O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        file.fd = open(folder_name(directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (file.fd >= 0)
             return true;
         // An older kernel takes O_TMPFILE for a directory to open; a file
@@ -311,7 +317,7 @@ void remove_leftovers(const std::string& path)
 {
     std::string directory = directory_of(path);
     std::string prefix = path.substr(directory.size()) + ".";
-    DIR* folder = opendir(directory.empty() ? "." : directory.c_str());
+    DIR* folder = opendir(folder_name(directory));
     if (!folder)
         return;
     while (dirent* entry = readdir(folder)) {
@@ -705,7 +711,7 @@ bool identity_of(int fd, FileIdentity& identity)
 FolderLock::FolderLock(const std::string& path, std::chrono::milliseconds patience)
 {
     std::string directory = directory_of(path);
-    fd_ = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd_ = open(folder_name(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         return;
     auto deadline = std::chrono::steady_clock::now() + patience;
