@@ -3,6 +3,8 @@
 #include "store/library_file.h"
 
 #include "files/file_replacement.h"
+#include "files/folder_lock.h"
+#include "files/links.h"
 #include "store/library_dialogs.h"
 #include "store/record.h"
 

@@ -1,7 +1,7 @@
 // The library file: the whole library read from or written to disk.
 #pragma once
 
-#include "files/file_replacement.h"
+#include "files/file_identity.h"
 #include "store/record.h"
 
 #include <chrono>

@@ -1,4 +1,6 @@
 // Read: the library file read whole before the library in memory is replaced.
+#include "files/file_identity.h"
+#include "files/folder_lock.h"
 #include "files/read_every_byte.h"
 #include "store/library_dialogs.h"
 #include "store/library_file.h"
