@@ -2,7 +2,7 @@
 #include "commands/commands.h"
 #include "commands/library_dialogs.h"
 #include "commands/out_of_memory.h"
-#include "files/file_replacement.h"
+#include "files/folder_lock.h"
 #include "store/library_file.h"
 #include "store/record.h"
 

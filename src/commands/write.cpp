@@ -2,7 +2,10 @@
 // half-written, and kept what it was.
 #include "commands/commands.h"
 #include "commands/library_dialogs.h"
+#include "files/file_identity.h"
 #include "files/file_replacement.h"
+#include "files/folder_lock.h"
+#include "files/links.h"
 #include "store/library_file.h"
 #include "store/record.h"
 

@@ -1,6 +1,8 @@
 // quilo-convert: its options, and the one conversion they ask for.
 #include "convert/convert.h"
 #include "files/file_replacement.h"
+#include "files/folder_lock.h"
+#include "files/links.h"
 #include "files/whole_input.h"
 #include "text/case_fold.h"
 #include "text/printable.h"

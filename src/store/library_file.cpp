@@ -2,6 +2,7 @@
 // handed to the writer as they lie in the table.
 #include "store/library_file.h"
 
+#include "files/file_identity.h"
 #include "files/read_every_byte.h"
 #include "store/record.h"
 

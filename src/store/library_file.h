@@ -3,7 +3,7 @@
 // last read or wrote it.
 #pragma once
 
-#include "files/file_replacement.h"
+#include "files/file_identity.h"
 #include "store/record.h"
 
 #include <chrono>
