@@ -112,6 +112,9 @@ test)
     # installs it under this name only, and the fuzz targets empty PATH.
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
     export UBSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+    # The test scripts write no bytecode into the tree, which the source
+    # package is made from, whatever the environment said.
+    export PYTHONDONTWRITEBYTECODE=1
     # Warnings are errors here, and the tests run twice: plain, then under
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON

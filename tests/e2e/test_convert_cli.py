@@ -10,6 +10,7 @@ import tempfile
 import time
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, SYSTEM_CALLS, library_record as record, wait_in_system_call
 
 NOBODY = 65534
@@ -495,4 +496,4 @@ class ConvertCommandLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -6,6 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, library_record, panel
 
 VICTIM = 65534  # nobody
@@ -167,4 +168,4 @@ class SharedFolderOutputTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()
