@@ -95,7 +95,7 @@ void fill_field(char (&field)[N], const char* name, const Entry& entry, std::str
     std::string bytes;
     bool lacking = false;
     for (char32_t character : characters) {
-        int byte = pc_byte(character);
+        int byte = cp437_byte(character);
         if (byte > 0) {
             bytes += static_cast<char>(byte);
             continue;

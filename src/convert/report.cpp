@@ -1,7 +1,6 @@
 // The messages of a conversion, each placed in its input.
 #include "convert/report.h"
 #include "store/record.h"
-#include "text/cp437.h"
 #include "text/printable.h"
 #include "text/utf8.h"
 

@@ -1,6 +1,8 @@
 // Code page 437: the character that shows each byte on the screen.
 #include "text/cp437.h"
 
+#include "text/utf8.h"
+
 #include <clocale>
 #include <cstddef>
 
@@ -44,9 +46,12 @@ const char32_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
-// Typed characters are rare and the table is short: a plain search will do.
+// The printable ASCII that most texts are made of is its own byte at once;
+// the rest are rare and the table is short: a plain search will do.
 int cp437_byte(char32_t character)
 {
+    if (character >= 0x20 && character < 0x7F)
+        return static_cast<int>(character);
     for (int byte = 1; byte < 256; ++byte)
         if (CP437_GLYPHS[byte] == character)
             return byte;
@@ -102,25 +107,6 @@ std::string cp437_equivalent(char32_t character)
             return {};
     }
     return equivalent;
-}
-
-void append_utf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string utf8_of_cp437(std::string_view bytes)

@@ -18,8 +18,5 @@ int cp437_byte(char32_t character);
 // equivalent holds printable bytes only (32 to 126, 128 to 255).
 std::string cp437_equivalent(char32_t character);
 
-// A character in UTF-8, added to the end of `text`.
-void append_utf8(std::string& text, char32_t character);
-
 // The glyphs of code page 437 bytes, in UTF-8.
 std::string utf8_of_cp437(std::string_view bytes);

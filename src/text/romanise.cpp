@@ -49,7 +49,7 @@ icu::UnicodeString unicode_of(std::u32string_view characters)
 // answer, else glibc's; false when none has one.
 bool append_answer(std::string& bytes, char32_t character)
 {
-    if (int byte = pc_byte(character); byte > 0) {
+    if (int byte = cp437_byte(character); byte > 0) {
         bytes += static_cast<char>(byte);
         return true;
     }
@@ -59,7 +59,7 @@ bool append_answer(std::string& bytes, char32_t character)
         std::string answer;
         bool all_in_cp437 = true;
         for (int32_t at = 0; at < plain.length(); at = plain.moveIndex32(at, 1)) {
-            int byte = pc_byte(static_cast<char32_t>(plain.char32At(at)));
+            int byte = cp437_byte(static_cast<char32_t>(plain.char32At(at)));
             all_in_cp437 = all_in_cp437 && byte > 0;
             answer += static_cast<char>(byte);
         }
@@ -112,7 +112,7 @@ bool cp437_holds(std::string_view text)
     if (!decode_utf8(text, characters))
         return false;
     for (char32_t character : characters)
-        if (pc_byte(character) <= 0)
+        if (cp437_byte(character) <= 0)
             return false;
     return true;
 }
@@ -132,7 +132,7 @@ std::vector<bool> to_romanise(const std::u32string& text)
 {
     std::vector<bool> romanise(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
-        romanise[i] = pc_byte(text[i]) <= 0;
+        romanise[i] = cp437_byte(text[i]) <= 0;
     for (std::size_t i = 1; i < text.size(); ++i)
         if (romanise[i - 1] && is_greek(text[i - 1]) && is_greek(text[i]))
             romanise[i] = true;
@@ -151,7 +151,7 @@ std::string cp437_romanised(std::u32string_view characters, std::u32string* left
     std::string bytes;
     for (std::size_t at = 0; at < text.size();) {
         if (!romanise[at]) {
-            bytes += static_cast<char>(pc_byte(text[at]));
+            bytes += static_cast<char>(cp437_byte(text[at]));
             ++at;
             continue;
         }
