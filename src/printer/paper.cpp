@@ -329,7 +329,7 @@ bool learn_default_sheet(Sheet& sheet)
     if (child > 0) {
         try {
             learnt = wait_for_answer(answer[0], sheet);
-        } catch (const console_closed&) {
+        } catch (const ProgramEnd&) {
             end_lookup(child);
             close(answer[0]);
             throw;

@@ -26,7 +26,7 @@ struct Sheet {
 // print server that refuses the connection, libcups not installed. A print
 // server that is slow to answer is waited for, as lp would wait for it;
 // meanwhile the screen keeps up, and a signal that asks the program to end
-// throws console_closed.
+// throws ProgramEnd.
 bool learn_default_sheet(Sheet& sheet);
 
 // The options for the spooler's text filter (lpi and cpi, page-top,

@@ -88,7 +88,7 @@ void terminal_tick(const Screen&) {}
 Key terminal_read_key()
 {
     if (keys.empty())
-        throw console_closed{1};
+        throw ProgramEnd{1};
     Key key = keys.front();
     keys.pop_front();
     if (key_watch)
