@@ -81,7 +81,7 @@ struct Options {
     std::exit(2);
 }
 
-// A message that names its file (and line) itself, and the end.
+// Says a message that begins with its file's name (and line), and ends the run.
 [[noreturn]] void fail_saying(const std::string& said)
 {
     std::fprintf(stderr, "quilo-convert: %s\n", said.c_str());
