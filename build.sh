@@ -7,11 +7,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev)
+run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev
+    libtag1-dev libsqlite3-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
+test_packages+=(flac lame vorbis-tools opus-tools ffmpeg beets) # real audio files and a real beets library to bring in
 test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
 test_packages+=(e2fsprogs mount util-linux) # full disks on an ext4 image, and acting as two users
 test_packages+=(cups-client cups-daemon) # printing through a real spooler

@@ -309,8 +309,9 @@ void Walk::show_progress()
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_shown_ < SHOWN_EVERY)
         return;
-    std::fprintf(progress_, "\r%s files, %s albums\x1b[K", grouped(files_).c_str(),
-                 grouped(albums_.size()).c_str());
+    std::fprintf(progress_, "\r%s %s, %s %s\x1b[K", grouped(files_).c_str(),
+                 files_ == 1 ? "file" : "files", grouped(albums_.size()).c_str(),
+                 albums_.size() == 1 ? "album" : "albums");
     std::fflush(progress_);
     shown_ = true;
     last_shown_ = now;
