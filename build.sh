@@ -13,7 +13,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
-test_packages+=(flac lame vorbis-tools opus-tools ffmpeg beets) # real audio files and a real beets library to bring in
+test_packages+=(flac lame vorbis-tools opus-tools ffmpeg python3-mutagen beets) # real audio files and a real beets library to bring in
 test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
 test_packages+=(e2fsprogs mount util-linux) # full disks on an ext4 image, and acting as two users
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
