@@ -120,16 +120,17 @@ test)
     # The Debian package, built from a copy of the clone in build/package:
     # lintian, autopkgtest, piuparts and a second build to compare.
     QUILO_JOBS=$jobs python3 "$root/tests/package/test_debian_package.py" -v
-    # The ways input comes in, fuzzed under the sanitizers for 90 s in all:
+    # The ways input comes in, fuzzed under the sanitizers for 105 s in all:
     # the library file (also from a file of 4097 records of random bytes),
     # the keyboard's bytes, the whole menu over a library, and the files
-    # quilo-convert reads.
+    # quilo-convert reads, audio files among them.
     CC=clang CXX=clang++ build "$root/build/fuzz" -DQUILO_FUZZ=ON -DQUILO_SANITIZE=ON -DQUILO_TESTS=OFF \
         -DQUILO_WERROR=ON
     fuzz library_fuzz 30 -max_len=540000 -timeout=20
     fuzz key_fuzz 15
     fuzz menu_fuzz 30 -timeout=20
     fuzz convert_fuzz 15 -timeout=10
+    fuzz tags_fuzz 15 -timeout=10
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;
