@@ -76,7 +76,7 @@ void tagged_flac(const fs::path& path, const Tags& tags)
 }
 
 // What a folder holds, one file or link at a time.
-enum class Kind { tagged, bytes, link };
+enum class Kind { tagged, bytes, link, fifo };
 struct Item {
     const char* path;
     Kind kind = Kind::tagged;
@@ -96,6 +96,10 @@ void make_item(const Item& item)
     case Kind::link:
         make_folders_for(path);
         fs::create_symlink(item.bytes_or_target, path);
+        break;
+    case Kind::fifo:
+        make_folders_for(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
         break;
     }
 }
@@ -221,13 +225,15 @@ TEST(TagsFolder, EachRuleOnAFolderOfItsOwn)
          {"M/A/2.flac: TagLib can't read it as audio; left out",
           "M/A/3.flac: an empty file; left out", "M/A/4.flac: no album tag; left out",
           "M/A/5.flac: no album tag; left out"}},
-        {"a cover, a cue sheet, a log and a playlist are passed over in silence",
+        {"a cover, a cue sheet, a log, a playlist, and a pipe named like audio (which "
+         "would never end), are passed over in silence",
          {{"M/A/1.flac", Kind::tagged, {{"ALBUM", "A"}}},
           {"M/A/cover.jpg", Kind::bytes, {}, "\xFF\xD8\xFF not much of a picture"},
           {"M/A/album.cue", Kind::bytes, {}, "FILE \"1.flac\" WAVE\n"},
           {"M/A/rip.log", Kind::bytes, {}, "ripped"},
           {"M/A/list.m3u", Kind::bytes, {}, "1.flac\n"},
-          {"M/A/README", Kind::bytes, {}, "notes"}},
+          {"M/A/README", Kind::bytes, {}, "notes"},
+          {"M/A/pipe.flac", Kind::fifo}},
          {{"", "A", "", 1, "M/A/1.flac"}},
          {}},
         {"links to folders are not followed, links to files are",

@@ -109,6 +109,12 @@ FORMATS = [
                                                        "publisher": "Aiff Pub"},
                               "-write_id3v2", "1"),
      ("Aiff Band", "Aiff", "Aiff Pub", 1)),
+    # An M4A file named .mp3: MPEG's reader finds nothing in it, its content
+    # tells what it is.
+    ("Disguised/1.mp3",
+     lambda wav, path: ffmpeg(wav, path, "aac", {"album": "Disguised", "artist": "Ida"},
+                              "-f", "mp4"),
+     ("Ida", "Disguised", "", 1)),
     ("Wav/1.wav",
      lambda wav, path: ffmpeg(wav, path, "pcm_s16le", {"album": "Wav info", "artist": "Hal"}),
      ("Hal", "Wav info", "", 1)),
