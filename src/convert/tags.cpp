@@ -1,7 +1,7 @@
 // A music folder's audio files read through TagLib, and grouped into albums.
 #include "convert/tags.h"
+#include "text/cp437.h"
 #include "text/printable.h"
-#include "text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,22 +52,25 @@ void silence_taglib()
     done = true;
 }
 
-// A tag's text on one line: every run of blanks and control codes one
-// blank, none at the ends.
+// A tag's text on one line, in UTF-8: every run of blanks and control
+// codes one blank, none at the ends. What is no character (half of a
+// UTF-16 pair, say) is left out, so that the text is always UTF-8.
 std::string one_line(const TagLib::String& value)
 {
-    std::string bytes = value.to8Bit(true);
     std::string text;
     bool blank = false;
-    for (unsigned char byte : bytes) {
-        if (byte <= ' ' || byte == 0x7F) {
+    for (wchar_t unit : value) {
+        auto character = static_cast<char32_t>(unit);
+        if ((character >= 0xD800 && character < 0xE000) || character > 0x10FFFF)
+            continue;
+        if (character == ' ' || is_control_code(character)) {
             blank = true;
             continue;
         }
         if (blank && !text.empty())
             text += ' ';
         blank = false;
-        text += static_cast<char>(byte);
+        append_utf8(text, character);
     }
     return text;
 }
