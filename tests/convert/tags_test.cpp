@@ -436,6 +436,24 @@ TEST(Beets, AlbumsInTheTablesOrderWithTheirDiscs)
     EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
 }
 
+TEST(Beets, At4096AlbumsAllAreKeptAndOneMoreIsRefusedWithTheCount)
+{
+    TempDirectory here;
+    sqlite3* database = beets_library(
+        "library.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < 4096) INSERT INTO albums SELECT i, NULL, 'A', 'T' || i, '', 1 "
+                      "FROM n;");
+    Report full = report_for("library.db");
+    EXPECT_EQ(entries_of_beets("library.db", full).size(), 4096u);
+    EXPECT_TRUE(full.errors.empty()) << joined(full.errors);
+    run_sql(database, "INSERT INTO albums VALUES (5000, NULL, 'B', 'One more', '', 1);");
+    sqlite3_close(database);
+    Report over = report_for("library.db");
+    entries_of_beets("library.db", over);
+    EXPECT_EQ(joined(over.errors),
+              "library.db: more than 4096 albums: 4097 in all; a library holds at most 4096\n");
+}
+
 TEST(Beets, ReadWhileBeetsWritesAndNeverWritten)
 {
     TempDirectory here;
