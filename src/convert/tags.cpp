@@ -423,8 +423,8 @@ std::vector<TaggedAlbum> Walk::albums()
     }
     if (albums_.size() > MAX_RECORDS)
         report_.error("more than " + std::to_string(MAX_RECORDS) +
-                      " albums: " + grouped(albums_.size()) + " in all; a library holds at most " +
-                      std::to_string(MAX_RECORDS));
+                      " albums: " + std::to_string(albums_.size()) +
+                      " in all; a library holds at most " + std::to_string(MAX_RECORDS));
     return std::move(albums_);
 }
 

@@ -338,7 +338,7 @@ TEST(TagsFolder, At4096AlbumsAllAreKeptAndOneMoreIsRefusedWithTheCount)
     Report report = report_for("M");
     albums_of_folder("M", report);
     EXPECT_EQ(joined(report.errors),
-              "M: more than 4096 albums: 4,097 in all; a library holds at most 4096\n");
+              "M: more than 4096 albums: 4097 in all; a library holds at most 4096\n");
 }
 
 TEST(TagsFolder, TextsAreFittedAndEachChangeNamesTheFile)
