@@ -1,7 +1,7 @@
 // libFuzzer: any bytes as an audio file in a music folder, read by TagLib
 // (the first byte picks the file's extension and the fitting). No file may
 // crash the reader or stop the walk; every message must be safe for a
-// terminal and name the file; one file makes at most one album, of at
+// terminal and name the file (or the folder); one file makes at most one album, of at
 // least one disc, and every record keeps its texts' zero bytes inside
 // their fields.
 #include "convert/convert.h"
@@ -42,7 +42,7 @@ void check_ended(const char (&field)[N])
 void check_messages(const std::vector<std::string>& messages, const std::string& name)
 {
     for (const std::string& message : messages) {
-        if (!message.starts_with(name + ":"))
+        if (!message.starts_with(name + ": ") && !message.starts_with(".: "))
             fail("a message that names another file:", message);
         for (unsigned char byte : message)
             if (byte < 0x20 || byte == 0x7F)

@@ -412,6 +412,10 @@ std::vector<TaggedAlbum> Walk::albums()
     if (left_out_ > MOST_TOLD)
         warn(report_, report_.input + ": and " +
                           counted(left_out_ - MOST_TOLD, "more file", "more files") + " left out");
+    if (albums_.empty())
+        warn(report_, report_.input + ": no audio file below it names an album (" +
+                          counted(files_, "audio file", "audio files") +
+                          " read); the library is empty");
     for (TaggedAlbum& album : albums_) {
         Entry& entry = album.entry;
         if (!album.album_artist)

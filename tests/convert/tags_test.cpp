@@ -323,6 +323,31 @@ TEST(TagsFolder, AFolderThatIsNoneOrCannotBeReadIsAnError)
     }
 }
 
+TEST(TagsFolder, AFolderWithoutAlbumsGivesAnEmptyLibraryWithAWarning)
+{
+    TempDirectory here;
+    tagged_flac("M/A/1.flac", {{"ARTIST", "Ann"}});
+    write_file("M/A/cover.jpg", "not a picture");
+    fs::create_directory("Empty");
+    const struct {
+        const char* folder;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"M",
+         {"M/A/1.flac: no album tag; left out",
+          "M: no audio file below it names an album (1 audio file read); the library is empty"}},
+        {"Empty",
+         {"Empty: no audio file below it names an album (0 audio files read); the library is "
+          "empty"}},
+    };
+    for (const auto& test : cases) {
+        Report report = report_for(test.folder);
+        EXPECT_TRUE(albums_of_folder(test.folder, report).empty()) << test.folder;
+        EXPECT_EQ(joined(report.warnings), joined(test.warnings)) << test.folder;
+        EXPECT_TRUE(report.errors.empty()) << test.folder;
+    }
+}
+
 TEST(TagsFolder, At4096AlbumsAllAreKeptAndOneMoreIsRefusedWithTheCount)
 {
     TempDirectory here;
