@@ -16,9 +16,13 @@
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
+#include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
@@ -32,6 +36,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
 
 namespace {
 
@@ -135,6 +140,68 @@ void read_tags(const TagLib::PropertyMap& tags, Track& track)
     read_discs(tags, track);
 }
 
+// What the first tags lack, from the others.
+void fill_gaps(Track& track, const Track& other)
+{
+    for (auto field :
+         {&Track::album, &Track::album_artist, &Track::artist, &Track::label, &Track::album_id})
+        if ((track.*field).empty())
+            track.*field = other.*field;
+    track.disc = std::max(track.disc, other.disc);
+    track.disc_total = std::max(track.disc_total, other.disc_total);
+}
+
+// The properties of every tag a file holds: an MP3 file's ID3v2, APE and
+// ID3v1 tags, say, of which the file's properties give only the first. Each
+// is asked by its own class: a Tag's properties() is not virtual.
+std::vector<TagLib::PropertyMap> every_tag(TagLib::File* file)
+{
+    std::vector<TagLib::PropertyMap> tags;
+    auto add = [&](bool present, auto* tag) {
+        if (present && tag)
+            tags.push_back(tag->properties());
+    };
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        add(mpeg->hasID3v2Tag(), mpeg->ID3v2Tag());
+        add(mpeg->hasAPETag(), mpeg->APETag());
+        add(mpeg->hasID3v1Tag(), mpeg->ID3v1Tag());
+    } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        add(flac->hasXiphComment(), flac->xiphComment());
+        add(flac->hasID3v2Tag(), flac->ID3v2Tag());
+        add(flac->hasID3v1Tag(), flac->ID3v1Tag());
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        add(wav->hasID3v2Tag(), wav->ID3v2Tag());
+        add(wav->hasInfoTag(), wav->InfoTag());
+    } else if (auto* wavpack = dynamic_cast<TagLib::WavPack::File*>(file)) {
+        add(wavpack->hasAPETag(), wavpack->APETag());
+        add(wavpack->hasID3v1Tag(), wavpack->ID3v1Tag());
+    } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file)) {
+        add(ape->hasAPETag(), ape->APETag());
+        add(ape->hasID3v1Tag(), ape->ID3v1Tag());
+    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(file)) {
+        add(mpc->hasAPETag(), mpc->APETag());
+        add(mpc->hasID3v1Tag(), mpc->ID3v1Tag());
+    } else if (auto* tta = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
+        add(tta->hasID3v2Tag(), tta->ID3v2Tag());
+        add(tta->hasID3v1Tag(), tta->ID3v1Tag());
+    }
+    return tags;
+}
+
+// A file's tags: its properties, and what they lack from its other tags.
+void read_file_tags(TagLib::File* file, Track& track)
+{
+    read_tags(file->properties(), track);
+    std::vector<TagLib::PropertyMap> tags = every_tag(file);
+    if (tags.size() < 2)
+        return;
+    for (const TagLib::PropertyMap& tag : tags) {
+        Track other;
+        read_tags(tag, other);
+        fill_gaps(track, other);
+    }
+}
+
 template <class AudioFile>
 std::unique_ptr<TagLib::File> opened_as(TagLib::IOStream& stream)
 {
@@ -176,7 +243,7 @@ bool read_by_content(const std::string& path, Track& track)
         if (!file)
             continue;
         Track found;
-        read_tags(file->properties(), found);
+        read_file_tags(file.get(), found);
         if (!found.album.empty()) {
             track = found;
             return true;
@@ -211,7 +278,7 @@ bool read_track(const std::string& path, Track& track, std::string& fault)
     track = Track{};
     TagLib::FileRef file(path.c_str(), false, TagLib::AudioProperties::Fast);
     if (!file.isNull())
-        read_tags(file.file()->properties(), track);
+        read_file_tags(file.file(), track);
     if (track.album.empty() && read_by_content(path, track))
         return true;
     if (file.isNull()) {

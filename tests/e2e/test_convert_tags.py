@@ -53,6 +53,19 @@ def itunes_label(path, label):
     subprocess.run(["/usr/bin/python3", "-c", script, path, label], check=True)
 
 
+def ape_tag(path, items):
+    """An APE tag added to a file beside its ID3v2 tag, by python3-mutagen."""
+    script = ("import sys\n"
+              "from mutagen.apev2 import APEv2\n"
+              "tag = APEv2()\n"
+              "for item in sys.argv[2:]:\n"
+              "    key, value = item.split('=', 1)\n"
+              "    tag[key] = value\n"
+              "tag.save(sys.argv[1])\n")
+    subprocess.run(["/usr/bin/python3", "-c", script, path,
+                    *("%s=%s" % item for item in items.items())], check=True)
+
+
 # One album a format and tag kind: the file, how it is made, and the record
 # it becomes (artist, title, label, discs).
 FORMATS = [
@@ -70,6 +83,11 @@ FORMATS = [
      lambda wav, path: ["lame", "--silent", "--tl", "Txxx", "--ta", "Bob",
                         "--tv", "TXXX=LABEL=Txxx Lab", wav, path],
      ("Bob", "Txxx", "Txxx Lab", 1)),
+    # What the ID3v2 tag lacks, taken from the APE tag beside it.
+    ("Id3ape/1.mp3",
+     lambda wav, path: ["lame", "--silent", "--id3v2-only", "--tl", "Two tags", "--ta", "Ann",
+                        wav, path],
+     ("Ape Band", "Two tags", "Ape Label", 2)),
     ("Id3v24/1.mp3",
      lambda wav, path: ffmpeg(wav, path, "libmp3lame",
                               {"album": "Id3 two four", "album_artist": "Four Band",
@@ -140,6 +158,8 @@ class TagsAndBeetsTest(unittest.TestCase):
             subprocess.run(command(self.wav, path), check=True, capture_output=True)
             if name == "Aac/1.m4a":
                 itunes_label(path, "Itunes Lab")
+            if name == "Id3ape/1.mp3":
+                ape_tag(path, {"Album Artist": "Ape Band", "Label": "Ape Label", "Disc": "2/2"})
         # What lies beside the tracks of a rip.
         for name in ("Flac/cover.jpg", "Flac/album.cue", "Flac/rip.log", "Flac/list.m3u"):
             with open(self.path("Music", name), "wb") as other:
