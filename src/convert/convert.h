@@ -1,7 +1,9 @@
 // quilo-convert: the library file to and from CSV and JSON, and a Discogs
-// collection brought in. Each format is one file; this header names them all.
+// collection, a music folder and a beets library brought in. Each format is one file; this header
+// names them all.
 #pragma once
 
+#include "convert/beets.h"
 #include "convert/csv.h"
 #include "convert/dat.h"
 #include "convert/discogs.h"
@@ -10,6 +12,7 @@
 #include "convert/json.h"
 #include "convert/merge.h"
 #include "convert/report.h"
+#include "convert/tags.h"
 #include "text/utf8.h"
 
-enum class Format { dat, csv, json, discogs };
+enum class Format { dat, csv, json, discogs, tags, beets };

@@ -28,9 +28,12 @@ constexpr const char* USAGE =
 
 constexpr const char* HELP =
     "Converts a QUILO library file (QUILO200.DAT) to and from CSV and JSON, and\n"
-    "brings in the CSV file of a Discogs collection export.\n"
+    "brings in the CSV file of a Discogs collection export, the tags of a music\n"
+    "folder's audio files, and a beets library.\n"
     "\n"
-    "FORMAT is dat (a library file), csv, json, or, for INPUT only, discogs.\n"
+    "FORMAT is dat (a library file), csv, json, or, for INPUT only, discogs,\n"
+    "tags (INPUT a folder: one record for each album its files' tags name) or\n"
+    "beets (INPUT the library.db of beets).\n"
     "Without --from or --to, the format comes from the file's extension: .dat,\n"
     ".csv or .json, in any case. INPUT or OUTPUT - is standard input or output,\n"
     "and then needs its option.\n"
@@ -44,8 +47,9 @@ constexpr const char* HELP =
     "                   of stopping\n"
     "  --transliterate  romanise characters that code page 437 lacks (Cyrillic,\n"
     "                   Greek, kana, ... in Latin letters), instead of stopping\n"
-    "  --strict         stop at a text that does not fit, from discogs too\n"
-    "                   (which otherwise romanises and cuts, with a warning)\n"
+    "  --strict         stop at a text that does not fit, from discogs, tags and\n"
+    "                   beets too (which otherwise romanise and cut, with a\n"
+    "                   warning)\n"
     "  --folder NAME    from discogs, only the rows of that CollectionFolder\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
@@ -103,6 +107,10 @@ std::optional<Format> format_named(std::string_view name)
         return Format::json;
     if (name == "discogs")
         return Format::discogs;
+    if (name == "tags")
+        return Format::tags;
+    if (name == "beets")
+        return Format::beets;
     return std::nullopt;
 }
 
@@ -181,6 +189,8 @@ Options parse_options(int argc, char** argv)
                 usage_error(std::string("no format is called ") + optarg);
             if (choice == TO && *format == Format::discogs)
                 usage_error("discogs is a format to read, not to write");
+            if (choice == TO && (*format == Format::tags || *format == Format::beets))
+                usage_error(std::string(optarg) + " is a format to read, not to write");
             (choice == FROM ? options.from : options.to) = format;
             break;
         }
@@ -261,8 +271,28 @@ Format input_format(const Options& options, Format from, std::string_view bytes,
     return Format::discogs;
 }
 
+// A music folder's tags, or a beets library: no bytes to read whole. Their
+// texts are fitted as Discogs' are.
+std::vector<CdRecord> read_collection(const Options& options, Format from, Report& report)
+{
+    if (options.input == "-")
+        usage_error(std::string("--from ") +
+                    (from == Format::tags ? "tags reads a folder" : "beets reads a library file") +
+                    "; - is none");
+    Fitting fitting = options.strict ? options.fitting : Fitting{true, true};
+    if (from == Format::beets)
+        return records_of_entries(entries_of_beets(options.input, report), fitting, report);
+    std::vector<TaggedAlbum> albums =
+        albums_of_folder(options.input, report, isatty(STDERR_FILENO) ? stderr : nullptr);
+    return records_of_albums(albums, fitting, report);
+}
+
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
 {
+    if (options.folder && (from == Format::tags || from == Format::beets))
+        usage_error("--folder picks the rows of a Discogs export; give --from discogs");
+    if (from == Format::tags || from == Format::beets)
+        return read_collection(options, from, report);
     std::string bytes = bytes_of(options.input, input_name(options));
     from = input_format(options, from, bytes, report);
     if (options.folder && from != Format::discogs)
