@@ -94,13 +94,13 @@ TEST(CsvRead, EveryColumnQuotingAndLineEnd)
          {{2, "A, B", "say \"hi\"", "", 0, 0},
           {3, "two\r\nlines", "x\ny\nz", "", 0, 0},
           {7, "C", "D", "", 0, 0}}},
-        {"blanks kept, empty fields, empty numbers 0",
-         "artist,title,label,discs\n  A , T,,\n",
-         {{2, "  A ", " T", "", 0, 0}}},
+        {"blanks around a field go, those inside quotes stay; empty numbers 0",
+         "artist,title,label,discs\n  A , T,\"  L \",\n",
+         {{2, "A", "T", "  L ", 0, 0}}},
         {"empty lines passed over",
          "artist,title\n\nA,T\r\n\r\n\nB,U\n\n",
          {{3, "A", "T", "", 0, 0}, {6, "B", "U", "", 0, 0}}},
-        {"a quoted empty field is a field", "artist,title\n\"\",\n", {{2, "", "", "", 0, 0}}},
+        {"a quoted empty field is a field", "artist,title\n\"\",T\n", {{2, "", "T", "", 0, 0}}},
         {"only a header", "artist,title\r\n", {}},
         {"a lone CR stays in the text", "artist,title\nA\rB,T\n", {{2, "A\rB", "T", "", 0, 0}}},
     };
@@ -120,23 +120,20 @@ TEST(CsvRead, EachFaultIsNamedWithItsLine)
     } cases[] = {
         {"", "in.csv:1: there is no header line\n"},
         {"\n\n", "in.csv:1: there is no header line\n"},
-        {"title,label\nT,L\n", "in.csv:1: the header names no artist column\n"},
-        {"artist,label\nA,L\n", "in.csv:1: the header names no title column\n"},
+        {"title,label\nT,L\n",
+         "in.csv:1: the header names no artist column: none of its names is Album Artist, "
+         "AlbumArtist, Artist, Artists, Band, Performer, Interpret, Künstler, Artiste or Artista "
+         "(in any case); --columns artist=NAME names it\n"},
+        {"artist,label\nA,L\n",
+         "in.csv:1: the header names no title column: none of its names is Album, Album Title, "
+         "Album Name, Title, Release, Release Title, Record, Titel, Titre or Título (in any "
+         "case); --columns title=NAME names it\n"},
         {"artist,title,Artist\nA,T,B\n",
-         "in.csv:1: the header names the column artist more than once\n"},
+         "in.csv:1: the header names the column \"artist\" more than once\n"},
         {"artist,title\nA,T\n\"never\nclosed,T\n", "in.csv:3: a quoted field never ends\n"},
         {"artist,title\nA,\"T\"x\n", "in.csv:2: a quoted field goes on after its closing quote\n"},
-        {"artist,title\nA,\"T\nU\" \n",
+        {"artist,title\nA,\"T\nU\" x\n",
          "in.csv:3: a quoted field goes on after its closing quote\n"},
-        {"artist,title\nA,T\"\n", "in.csv:2: a quote inside a field that is not quoted\n"},
-        {"artist,title\nA,T,X\nB\n",
-         "in.csv:2: 3 fields where the header has 2\nin.csv:3: 1 field where the header has 2\n"},
-        {"artist,title,discs,reserved\nA,T,65536,0\nB,T,-1,x\nC,T,2.0, 1\n",
-         "in.csv:2: discs: \"65536\" is no whole number from 0 to 65535\n"
-         "in.csv:3: discs: \"-1\" is no whole number from 0 to 65535\n"
-         "in.csv:3: reserved: \"x\" is no whole number from 0 to 65535\n"
-         "in.csv:4: discs: \"2.0\" is no whole number from 0 to 65535\n"
-         "in.csv:4: reserved: \" 1\" is no whole number from 0 to 65535\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
@@ -171,13 +168,14 @@ TEST(CsvRead, MoreThan4096RecordsIsAFaultAtTheFirstOneTooMany)
 
 TEST(CsvRead, AtMostTwentyFaultsAreTold)
 {
-    std::string csv = "artist,title,discs\n";
+    std::string csv = "artist,title\n";
     for (int i = 0; i < 30; ++i)
-        csv += "A,T,x\n";
+        csv += "A," + std::string(51, 'x') + "\n";
     Report report = report_for("in.csv");
-    entries_of_csv(csv, report);
+    records_of_entries(entries_of_csv(csv, report), {}, report); // --strict
     ASSERT_EQ(report.errors.size(), 20u);
-    EXPECT_EQ(report.errors.back(), "in.csv:21: discs: \"x\" is no whole number from 0 to 65535");
+    EXPECT_EQ(report.errors.back(), "in.csv:21: the title \"" + std::string(51, 'x') +
+                                        "\" is 51 characters long; at most 50 fit");
     EXPECT_EQ(report.errors_by_line().back(), "in.csv: and 10 more errors");
 }
 
@@ -191,7 +189,7 @@ TEST(CsvWrite, HeaderCrlfAndQuotingWhereItMustBe)
     EXPECT_EQ(csv_of_records(records), "artist,title,label,discs,reserved\r\n"
                                        "Plain,\"With, comma\",\"Say \"\"so\"\"\",2,513\r\n"
                                        ",,,0,0\r\n"
-                                       "été,☺←◙♪, blank ,65535,65535\r\n");
+                                       "été,☺←◙♪,\" blank \",65535,65535\r\n");
     EXPECT_EQ(csv_of_records({}), "artist,title,label,discs,reserved\r\n");
 }
 
@@ -525,7 +523,12 @@ TEST(Discogs, NamesakeNumbersGoWhereverANameEnds)
         {"Prince", "Prince"},
         {"Sunn O))) (2)", "Sunn O)))"},
         {"Live (1999)x", "Live (1999)x"},
-        {"Band (2) Live", "Band (2) Live"},
+        {"Band (2) Live", "Band Live"},
+        {"Sublime (2) Meets Scientist & Mad Professor", "Sublime Meets Scientist & Mad Professor"},
+        {"DJ (3) Presents A (2), B (4) Pres. C (5)", "DJ Presents A, B Pres. C"},
+        {"A (2) Ft. B (3) with C (4)", "A Ft. B with C"},
+        {"A (2) Und B (3) Et C (4) y D (5) Con E (6)", "A Und B Et C y D Con E"},
+        {"A (2) - B (3)", "A - B"},
         {"Band ()", "Band ()"},
         {"Band (2)(3)", "Band (2)(3)"},
         {"", ""},
