@@ -295,14 +295,15 @@ class ConvertCommandLineTest(unittest.TestCase):
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
-             "C,中,65536\r\n",
+             "中,T,6\r\n",
              "quilo-convert: in.csv:3: the title \"%s\" is 51 characters long; at most 50 "
              "fit\n" % ("x" * 51) +
-             "quilo-convert: in.csv:4: discs: \"65536\" is no whole number from 0 to 65535\n"
-             "quilo-convert: in.csv:4: the title holds '中' (U+4E2D), a character that code "
+             "quilo-convert: in.csv:4: the artist holds '中' (U+4E2D), a character that code "
              "page 437 lacks\n"),
             ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
-             "column\n"),
+             "column: none of its names is Album Artist, AlbumArtist, Artist, Artists, Band, "
+             "Performer, Interpret, Künstler, Artiste or Artista (in any case); --columns "
+             "artist=NAME names it\n"),
             ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
              "never ends\n"),
             ("in.json", '[{"artist":"A","title":"T"},\n{"artist":"B","title":"U","discs":"2"}]',
@@ -319,7 +320,7 @@ class ConvertCommandLineTest(unittest.TestCase):
         for source, content, errors in cases:
             with self.subTest(content=content):
                 self.put(source, content.encode())
-                done = self.run_convert(source, "out.dat")
+                done = self.run_convert("--strict", source, "out.dat")
                 self.assertEqual(done.returncode, 1)
                 # In the order of the input, whatever found them.
                 self.assertEqual(done.stderr.decode(), errors)
@@ -327,13 +328,13 @@ class ConvertCommandLineTest(unittest.TestCase):
                 os.unlink(self.path(source))
 
     def test_at_most_twenty_faults_are_told(self):
-        self.put("in.csv", ("artist,title,discs\n" + "A,T,x\n" * 30).encode())
-        done = self.run_convert("in.csv", "out.json")
+        self.put("in.csv", ("artist,title\n" + "A,%s\n" % ("x" * 51) * 30).encode())
+        done = self.run_convert("--strict", "in.csv", "out.json")
         self.assertEqual(done.returncode, 1)
         lines = done.stderr.decode().splitlines()
         self.assertEqual(len(lines), 21)
-        self.assertEqual(lines[0], "quilo-convert: in.csv:2: discs: \"x\" is no whole number "
-                                   "from 0 to 65535")
+        self.assertEqual(lines[0], "quilo-convert: in.csv:2: the title \"%s\" is 51 characters "
+                                   "long; at most 50 fit" % ("x" * 51))
         self.assertEqual(lines[20], "quilo-convert: in.csv: and 10 more errors")
         self.assertFalse(os.path.exists(self.path("out.json")))
 
