@@ -1,5 +1,6 @@
 // quilo-convert: the library file to and from CSV and JSON, and the sheets
-// of a collection and a Discogs export brought in. Each format is one file; this header names them all.
+// of a collection and a Discogs export brought in. Each format is one file; this header names them
+// all.
 #pragma once
 
 #include "convert/csv.h"

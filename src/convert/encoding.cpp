@@ -29,6 +29,7 @@ struct Converted {
     bool fine = true;
     std::string text;
     std::size_t bad_at = 0; // the byte that is no character, when not fine
+    bool cut_off = false;   // the bytes end inside a character
 };
 
 // By glibc's iconv; nullopt for a name it does not know.
@@ -55,6 +56,7 @@ std::optional<Converted> through_iconv(std::string_view bytes, const std::string
         }
         // EILSEQ: no character; EINVAL: a character cut off at the end.
         converted.fine = false;
+        converted.cut_off = errno == EINVAL;
         converted.bad_at = bytes.size() - in_left;
         break;
     }
@@ -96,6 +98,7 @@ std::optional<Converted> through_icu(std::string_view bytes, const std::string& 
         UErrorCode ignored = U_ZERO_ERROR;
         ucnv_getInvalidChars(converter.get(), invalid, &length, &ignored);
         converted.fine = false;
+        converted.cut_off = status == U_TRUNCATED_CHAR_FOUND;
         converted.bad_at =
             static_cast<std::size_t>(source - bytes.data()) - static_cast<std::size_t>(length);
     }
@@ -141,11 +144,11 @@ std::optional<std::string> utf8_from(std::string_view bytes, const std::string& 
     if (!converted->fine) {
         // The line as the text converted so far counts it.
         long line = 1 + std::count(converted->text.begin(), converted->text.end(), '\n');
-        std::string what = converted->bad_at < bytes.size()
-                               ? "the byte " + hex_byte(static_cast<unsigned char>(
-                                                   bytes[converted->bad_at])) +
-                                     " is no character of " + shown_name
-                               : "the last character is cut off";
+        std::string what =
+            !converted->cut_off && converted->bad_at < bytes.size()
+                ? "the byte " + hex_byte(static_cast<unsigned char>(bytes[converted->bad_at])) +
+                      " is no character of " + shown_name
+                : "the last character is cut off";
         report.error(line, what + "; --encoding gives another encoding");
         return std::nullopt;
     }
@@ -279,8 +282,7 @@ std::size_t first_byte_not_utf8(std::string_view bytes)
 }
 
 std::optional<std::string> utf8_of_sheet(std::string_view bytes,
-                                         const std::optional<std::string>& encoding,
-                                         Report& report)
+                                         const std::optional<std::string>& encoding, Report& report)
 {
     if (const char* kind = spreadsheet_file(bytes)) {
         report.error(std::string("a spreadsheet program's own file (") + kind +

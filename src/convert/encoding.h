@@ -18,9 +18,8 @@ bool knows_encoding(const std::string& name);
 // ("read as WINDOWS-1252"). `encoding`, where given, is taken instead. A
 // spreadsheet program's own file (ZIP, OLE2) and a file with NUL bytes
 // outside UTF-16 and UTF-32 are refused.
-std::optional<std::string> utf8_of_sheet(std::string_view bytes,
-                                         const std::optional<std::string>& encoding,
-                                         Report& report);
+std::optional<std::string>
+utf8_of_sheet(std::string_view bytes, const std::optional<std::string>& encoding, Report& report);
 
 // The offset of the first byte that is no part of a UTF-8 character, or
 // npos for a text that is all UTF-8.

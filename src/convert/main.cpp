@@ -131,8 +131,8 @@ std::optional<Format> format_of_name(const std::string& name, bool input)
     std::string extension = extension_of(name);
     if (extension == "discogs")
         return std::nullopt; // a Discogs export is a .csv: it takes --from
-    if (input && (extension == "tsv" || extension == "xlsx" || extension == "ods" ||
-                  extension == "xls"))
+    if (input &&
+        (extension == "tsv" || extension == "xlsx" || extension == "ods" || extension == "xls"))
         return Format::csv;
     return format_named(extension);
 }
@@ -349,8 +349,9 @@ std::vector<Entry> entries_of_text_input(const Options& options, Format& from, s
     sheet.delimiter = sheet_delimiter(*text, sheet, report);
     from = input_format(options, from, *text, *sheet.delimiter, report);
     check_sheet_options(options, from);
-    return from == Format::csv ? entries_of_csv(*text, report, sheet)
-                               : entries_of_discogs(*text, report, options.folder, *sheet.delimiter);
+    return from == Format::csv
+               ? entries_of_csv(*text, report, sheet)
+               : entries_of_discogs(*text, report, options.folder, *sheet.delimiter);
 }
 
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
@@ -364,9 +365,9 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
             warn_of_unended_texts(records, report);
         return records;
     }
-    std::vector<Entry> entries = from == Format::json
-                                     ? entries_of_json(bytes, report)
-                                     : entries_of_text_input(options, from, std::move(bytes), report);
+    std::vector<Entry> entries =
+        from == Format::json ? entries_of_json(bytes, report)
+                             : entries_of_text_input(options, from, std::move(bytes), report);
     std::string().swap(bytes);
     // Every input is fitted to the records (a record cannot hold all that a
     // sheet or Discogs has), unless --strict asks to stop instead.

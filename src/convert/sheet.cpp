@@ -25,11 +25,9 @@ const std::vector<RoleWords>& role_words()
     static const std::vector<RoleWords> words = {
         {Role::album_artist, {"Album Artist", "AlbumArtist"}},
         {Role::artist,
-         {"Artist", "Artists", "Band", "Performer", "Interpret", "Künstler", "Artiste",
-          "Artista"}},
+         {"Artist", "Artists", "Band", "Performer", "Interpret", "Künstler", "Artiste", "Artista"}},
         {Role::album, {"Album", "Album Title", "Album Name"}},
-        {Role::title,
-         {"Title", "Release", "Release Title", "Record", "Titel", "Titre", "Título"}},
+        {Role::title, {"Title", "Release", "Release Title", "Record", "Titel", "Titre", "Título"}},
         {Role::label,
          {"Label", "Labels", "Record Label", "Publisher", "Company", "Organization", "Label(s)"}},
         {Role::discs,
@@ -109,8 +107,7 @@ std::optional<std::size_t> chosen_column(const ColumnChoice& choice, const CsvRo
     if (choice.number > 0) {
         if (header != nullptr && choice.number > header->fields.size()) {
             fault = "--columns " + choice.field + "=" + std::to_string(choice.number) +
-                    ": the header has " +
-                    counted(header->fields.size(), "column", "columns");
+                    ": the header has " + counted(header->fields.size(), "column", "columns");
             return std::nullopt;
         }
         return choice.number - 1;
@@ -175,8 +172,8 @@ SheetColumns columns_of(const CsvRow* header, const SheetOptions& options)
         columns.at.erase(Role::title);
     if (!columns.tracks)
         columns.at.erase(Role::disc_number);
-    columns.own_layout = names == std::vector<std::string>{"artist", "title", "label", "discs",
-                                                           "reserved"};
+    columns.own_layout =
+        names == std::vector<std::string>{"artist", "title", "label", "discs", "reserved"};
     return columns;
 }
 
@@ -256,6 +253,20 @@ std::uint16_t count_of(const std::string& cell, const char* name, long line, Rep
     return number;
 }
 
+// A track's disc: its number, or "1/2" as tagging programs write it, where
+// the count after the slash tells the discs.
+std::uint16_t disc_of(const std::string& cell, long line, Report& report)
+{
+    std::size_t slash = cell.find('/');
+    if (slash == std::string::npos)
+        return count_of(cell, "disc number", line, report);
+    std::uint16_t number = 0, count = 0;
+    if (!parse_count(trimmed(cell.substr(0, slash)), number) ||
+        !parse_count(trimmed(cell.substr(slash + 1)), count))
+        return count_of(cell, "disc number", line, report);
+    return std::max(number, count);
+}
+
 // The columns that no field takes, named in one warning.
 void warn_of_columns_passed_over(const CsvRow& header, const SheetColumns& columns, Report& report)
 {
@@ -274,7 +285,9 @@ void warn_of_columns_passed_over(const CsvRow& header, const SheetColumns& colum
         named += (i == 0 ? "" : ", ") + passed[i];
     if (passed.size() > MOST)
         named += " and " + std::to_string(passed.size() - MOST) + " more";
-    report.warning(header.line, (passed.size() == 1 ? "a column passed over: " : "columns passed over: ") + named);
+    report.warning(header.line,
+                   (passed.size() == 1 ? "a column passed over: " : "columns passed over: ") +
+                       named);
 }
 
 // What the header lacks, said with the words looked for.
@@ -297,6 +310,8 @@ void report_missing_columns(const std::vector<CsvRow>& rows, const SheetOptions&
     long line = rows[best].line;
     for (const std::string& fault : columns.faults)
         report.error(line, fault);
+    if (!columns.faults.empty())
+        return;
     if (!columns.of(Role::artist) && !columns.of(Role::album_artist))
         report.error(line, "the header names no artist column: none of its names is " +
                                words_listed({Role::album_artist, Role::artist}) +
@@ -337,8 +352,11 @@ std::vector<Entry> entries_of_rows(std::span<CsvRow> rows, const SheetColumns& c
             continue;
         }
         entry.label = cell_of(row, columns, Role::label);
-        Role discs = columns.of(Role::discs) ? Role::discs : Role::disc_number;
-        entry.discs = count_of(cell_of(row, columns, discs), "discs", row.line, report);
+        entry.discs = count_of(cell_of(row, columns, Role::discs), "discs", row.line, report);
+        // A track's disc number tells the discs as well as a count does.
+        if (columns.tracks)
+            entry.discs = std::max(
+                entry.discs, disc_of(cell_of(row, columns, Role::disc_number), row.line, report));
         entry.reserved =
             count_of(cell_of(row, columns, Role::reserved), "reserved", row.line, report);
         if (columns.tracks) {
@@ -391,8 +409,8 @@ bool parse_columns(std::string_view text, std::vector<ColumnChoice>& columns, st
             return false;
         }
         ColumnChoice column{field, name, 0};
-        if (name.size() <= 4 && std::all_of(name.begin(), name.end(),
-                                            [](char c) { return c >= '0' && c <= '9'; })) {
+        if (name.size() <= 4 &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             column.number = std::stoul(name);
             column.name.clear();
             if (column.number == 0) {

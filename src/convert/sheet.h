@@ -28,8 +28,7 @@ struct SheetOptions {
 
 // --columns FIELD=NAME[,FIELD=NAME...] added to `columns`; false with the
 // fault in `fault`.
-bool parse_columns(std::string_view text, std::vector<ColumnChoice>& columns,
-                   std::string& fault);
+bool parse_columns(std::string_view text, std::vector<ColumnChoice>& columns, std::string& fault);
 
 // The delimiter of a sheet: the one given, else the one of comma,
 // semicolon, tab and bar that makes a header of the first lines (and gives

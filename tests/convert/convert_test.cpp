@@ -327,6 +327,41 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
     }
 }
 
+// Each field cut to its own width at a word, its zero byte inside it.
+TEST(RecordsOfEntries, CutsKeepEachTextsZeroByteInItsField)
+{
+    const std::string fifty(50, 'a'), tees(45, 't'), ells(21, 'l');
+    const struct {
+        std::string artist, title, label;
+        std::string cut_artist, cut_title, cut_label;
+    } cases[] = {
+        {fifty + " b", tees + " uvw xyz", "Alpha Beta Gamma Delta", fifty, tees + " uvw",
+         "Alpha Beta Gamma"},
+        {"A", "T", ells + "l", "A", "T", ells},
+        {"A", "T", "Sub Pop, Tupelo, Other Label", "A", "T", "Sub Pop, Tupelo"},
+        {"A", "T", "Twenty One Characters", "A", "T", "Twenty One Characters"},
+        {"A", "T", "Twenty One Characters!", "A", "T", "Twenty One"},
+    };
+    for (const auto& c : cases) {
+        Entry entry;
+        entry.line = 2;
+        entry.artist = c.artist;
+        entry.title = c.title;
+        entry.label = c.label;
+        Report report;
+        report.input = "in.csv";
+        std::vector<CdRecord> records = records_of_entries({entry}, {true, true}, report);
+        ASSERT_EQ(records.size(), 1u);
+        const CdRecord& record = records[0];
+        EXPECT_EQ(record.artist[50], '\0') << c.artist;
+        EXPECT_EQ(record.title[50], '\0') << c.title;
+        EXPECT_EQ(record.label[21], '\0') << c.label;
+        EXPECT_EQ(field_text(record.artist), c.cut_artist);
+        EXPECT_EQ(field_text(record.title), c.cut_title);
+        EXPECT_EQ(field_text(record.label), c.cut_label);
+    }
+}
+
 // One word of each script, through ICU; what code page 437 has stays.
 TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
 {
@@ -375,6 +410,11 @@ TEST(Cutting, AtTheLastWordThatFitsWithoutASeparatorLeft)
         {"Alpha, Alpha Music Group", 21, "Alpha, Alpha Music", "Alpha"},
         {"Very Long Label Name Ltd, Other", 21, "Very Long Label Name", "Very Long Label Name"},
         {"Fits", 21, "Fits", "Fits"},
+        // A word that ends just at the limit stays.
+        {"Alpha Beta Gamma", 10, "Alpha Beta", "Alpha Beta"},
+        {"Alpha, Beta, Gamma", 11, "Alpha, Beta", "Alpha, Beta"},
+        {"Alpha Beta Gamma", 9, "Alpha", "Alpha"},
+        {"Twenty One Characters Label", 21, "Twenty One Characters", "Twenty One Characters"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cut_at_word(c.text, c.longest), c.artist) << c.text;
@@ -555,6 +595,19 @@ TEST(Discogs, TheDiscsAreThePhysicalItemsTheFormatNames)
         {"All Media, Ltd + 2xBlu-ray + Flexi-disc", true, 3},
         {"File, MP3, Album", true, 0},
         {"Shellac, 10\"", true, 1},
+        // The carriers by the short names the exports give them.
+        {"LP, Album, RE + Flexi, 7\"", true, 2},
+        {"Flexi, 7\", Single, S/Sided", true, 1},
+        {"Lathe, 10\" + Acetate, 12\" + 3xShellac, 10\"", true, 5},
+        {"Cass, Album + 8-Trk, Album + 4-Trk + Reel, 7\"", true, 4},
+        {"CDr, Album + CDV + SACD, Hybrid + 2xMinidisc", true, 5},
+        {"DVDr + DVD-V + Blu-ray + DAT + VHS, PAL + Laserdisc, 12\"", true, 6},
+        // Descriptions after a carrier, or after what holds the others,
+        // count nothing of their own.
+        {"Vinyl, LP, Album, 7\"", true, 1},
+        {"CD, Album, Enhanced, CD-ROM", true, 1},
+        {"Box, Ltd, 7\", LP", true, 0},
+        {"File, FLAC, CD", true, 0},
         {"", true, 0},
         {"2CD", true, 0},
         {"65535xCD", true, 65535},
@@ -590,6 +643,11 @@ TEST(Discogs, TrimmedRepeatsDroppedAndOnePartOfEachText)
          "T",
          "Some Records (3), Some Records",
          {2, "Some", "T", "Some Records", 0, 0},
+         "c.csv:2: label's repeats dropped\n"},
+        {"A",
+         "T",
+         "Alpha, Beta, Alpha, Gamma, Beta",
+         {2, "A", "T", "Alpha, Beta, Gamma", 0, 0},
          "c.csv:2: label's repeats dropped\n"},
         {"Love = Light", "T", "L", {2, "Love = Light", "T", "L", 0, 0}, ""},
         {"Звезда = Star",
@@ -693,6 +751,35 @@ TEST(Discogs, FolderTakesItsRowsOnlyAndTheLimitCountsThoseRows)
     EXPECT_EQ(joined(no_column.errors), "c.csv:1: the header names no CollectionFolder column\n");
 }
 
+TEST(Discogs, AFolderIsTakenByItsWholeName)
+{
+    std::string csv = "Artist,Title,CollectionFolder\n"
+                      "A,T,Acid Jazz\nB,U,Jazz Fusion\nC,V, Jazz \nD,W,jazz\nE,X,Jazz\n";
+    Report report;
+    report.input = "c.csv";
+    std::vector<Entry> entries = entries_of_discogs(csv, report, "Jazz");
+    EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].artist, "C");
+    EXPECT_EQ(entries[1].artist, "E");
+}
+
+TEST(Discogs, AnExportWithoutALabelColumnSaysSoOnce)
+{
+    Report report;
+    report.input = "c.csv";
+    std::vector<Entry> entries = entries_of_discogs(
+        "Catalog#,Artist,Title,Format,release_id\nX,A,T,CD,1\nY,B,U,LP,2\n", report);
+    EXPECT_TRUE(report.errors.empty());
+    expect_entries(entries, {{2, "A", "T", "", 1, 0}, {3, "B", "U", "", 1, 0}}, "no label");
+    EXPECT_EQ(joined(report.warnings), "c.csv: the export has no Label column (made from "
+                                       "Discogs' API, say): every label is left empty\n");
+    Report no_title;
+    no_title.input = "c.csv";
+    entries_of_discogs("Catalog#,Artist,Label,release_id\nX,A,L,1\n", no_title);
+    EXPECT_EQ(joined(no_title.errors), "c.csv:1: the header names no Title column\n");
+}
+
 TEST(CsvRead, LinesEndInLfCrlfOrABareCr)
 {
     for (const char* end : {"\n", "\r\n", "\r"}) {
@@ -722,6 +809,39 @@ TEST(Merge, OnlyTheRecordsTheLibraryLacksInTheirOrder)
     EXPECT_EQ(field_text(added[1].label), "Other");
     library.insert(library.end(), added.begin(), added.end());
     EXPECT_TRUE(records_to_add(library, incoming).empty());
+}
+
+// An album owned twice (another pressing) is two records, and stays two.
+TEST(Merge, CopiesPastThoseTheLibraryHoldsAreAdded)
+{
+    CdRecord a = record_of("A", "T", "L", 1), b = record_of("B", "U", "", 1);
+    const struct {
+        const char* why;
+        std::vector<CdRecord> library, incoming;
+        std::vector<std::string> added; // their artists and titles
+    } cases[] = {
+        {"a second copy of what the library holds once", {a}, {a, b, a}, {"B|U", "A|T"}},
+        {"as many copies as it holds: none", {a, a}, {a, a}, {}},
+        {"three copies where it holds one", {a}, {a, a, a}, {"A|T", "A|T"}},
+        {"into an empty library, every copy", {}, {b, b}, {"B|U", "B|U"}},
+        // The fields are compared each on its own, never run together.
+        {"AB and C is not A and BC",
+         {record_of("AB", "C", "", 1)},
+         {record_of("A", "BC", "", 1), record_of("A", "B", "C", 1)},
+         {"A|BC", "A|B"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CdRecord> added = records_to_add(c.library, c.incoming);
+        std::vector<std::string> got;
+        for (const CdRecord& record : added)
+            got.push_back(std::string(field_text(record.artist)) + "|" +
+                          std::string(field_text(record.title)));
+        EXPECT_EQ(got, c.added) << c.why;
+        // Merged once, the same input again adds nothing.
+        std::vector<CdRecord> merged = c.library;
+        merged.insert(merged.end(), added.begin(), added.end());
+        EXPECT_TRUE(records_to_add(merged, c.incoming).empty()) << c.why;
+    }
 }
 
 // ---- The library file ----

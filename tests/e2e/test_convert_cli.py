@@ -292,6 +292,17 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(done.stderr.decode(), "quilo-convert: standard input: " + message)
         self.assertEqual(sorted(os.listdir(self.directory)), ["big.csv"])
 
+    def test_input_of_exactly_64_mib_is_read(self):
+        start, end = b"artist,title\nA,T", b"\n"
+        sheet = start + b" " * ((64 << 20) - len(start) - len(end)) + end
+        self.assertEqual(len(sheet), 64 << 20)
+        self.put("big.csv", sheet)
+        for arguments, stdin in ((["big.csv", "file.dat"], b""),
+                                 (["--from", "csv", "-", "pipe.dat"], sheet)):
+            with self.subTest(arguments=arguments):
+                self.assert_converts(*arguments, stdin=stdin)
+                self.assertEqual(self.get(arguments[-1]), record(b"A", b"T"))
+
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
