@@ -7,6 +7,7 @@
 // collectors keep, uchardet 0.0.7 names IBM852 or ISO-8859-2 for plain
 // Windows-1252 ("Sigur Rós", "Ágætis byrjun"), where ICU names ISO-8859-1.
 #include "convert/encoding.h"
+#include "text/printable.h"
 
 #include <algorithm>
 #include <array>
@@ -292,7 +293,7 @@ std::optional<std::string> utf8_of_sheet(std::string_view bytes,
     }
     std::optional<std::string> text;
     if (encoding)
-        text = utf8_from(bytes, *encoding, upper(*encoding), report);
+        text = utf8_from(bytes, *encoding, printable_utf8(upper(*encoding)), report);
     else if (auto form = unicode_form(bytes))
         text = utf8_from(bytes.substr(form->second), form->first, form->first, report);
     if (encoding || unicode_form(bytes))

@@ -117,8 +117,8 @@ std::optional<std::size_t> chosen_column(const ColumnChoice& choice, const CsvRo
         for (std::size_t i = 0; i < header->fields.size(); ++i)
             if (header_word(header->fields[i]) == wanted)
                 return i;
-    fault = "--columns " + choice.field + "=" + choice.name + ": the header has no column " +
-            value_shown(choice.name);
+    fault =
+        "--columns " + choice.field + "=...: the header has no column " + value_shown(choice.name);
     return std::nullopt;
 }
 

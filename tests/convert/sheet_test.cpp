@@ -196,7 +196,7 @@ TEST(SheetRead, AHeaderThatNamesTooLittleSaysWhatItLookedFor)
          "Album Name, Title, Release, Release Title, Record, Titel, Titre or Título (in any "
          "case); --columns title=NAME names it\n"},
         {"Who,What\nA,T\n", columns("artist=Who,title=Which"),
-         "s.csv:1: --columns title=Which: the header has no column \"Which\"\n"},
+         "s.csv:1: --columns title=...: the header has no column \"Which\"\n"},
         {"Who,What\nA,T\n", columns("artist=1,title=3"),
          "s.csv:1: --columns title=3: the header has 2 columns\n"},
         {"Artist,Album,ALBUM\nA,T,U\n",
