@@ -25,7 +25,8 @@ const std::vector<RoleWords>& role_words()
     static const std::vector<RoleWords> words = {
         {Role::album_artist, {"Album Artist", "AlbumArtist"}},
         {Role::artist,
-         {"Artist", "Artists", "Band", "Performer", "Interpret", "Künstler", "Artiste", "Artista"}},
+         {"Artist", "Artists", "Artist Name", "Band", "Performer", "Interpret", "Künstler",
+          "Artiste", "Artista"}},
         {Role::album, {"Album", "Album Title", "Album Name"}},
         {Role::title, {"Title", "Release", "Release Title", "Record", "Titel", "Titre", "Título"}},
         {Role::label,

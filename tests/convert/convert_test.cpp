@@ -122,7 +122,8 @@ TEST(CsvRead, EachFaultIsNamedWithItsLine)
         {"\n\n", "in.csv:1: there is no header line\n"},
         {"title,label\nT,L\n",
          "in.csv:1: the header names no artist column: none of its names is Album Artist, "
-         "AlbumArtist, Artist, Artists, Band, Performer, Interpret, Künstler, Artiste or Artista "
+         "AlbumArtist, Artist, Artists, Artist Name, Band, Performer, Interpret, Künstler, Artiste "
+         "or Artista "
          "(in any case); --columns artist=NAME names it\n"},
         {"artist,label\nA,L\n",
          "in.csv:1: the header names no title column: none of its names is Album, Album Title, "

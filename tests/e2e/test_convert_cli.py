@@ -312,9 +312,9 @@ class ConvertCommandLineTest(unittest.TestCase):
              "quilo-convert: in.csv:4: the artist holds '中' (U+4E2D), a character that code "
              "page 437 lacks\n"),
             ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
-             "column: none of its names is Album Artist, AlbumArtist, Artist, Artists, Band, "
-             "Performer, Interpret, Künstler, Artiste or Artista (in any case); --columns "
-             "artist=NAME names it\n"),
+             "column: none of its names is Album Artist, AlbumArtist, Artist, Artists, Artist "
+             "Name, Band, Performer, Interpret, Künstler, Artiste or Artista (in any case); "
+             "--columns artist=NAME names it\n"),
             ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
              "never ends\n"),
             ("in.json", '[{"artist":"A","title":"T"},\n{"artist":"B","title":"U","discs":"2"}]',
