@@ -261,7 +261,8 @@ std::string without_utf8_mark(std::string text)
 
 bool knows_encoding(const std::string& name)
 {
-    return converted_from("", name).has_value();
+    // iconv takes "" for the locale's encoding, which is no name to give.
+    return !name.empty() && converted_from("", name).has_value();
 }
 
 std::size_t first_byte_not_utf8(std::string_view bytes)

@@ -356,6 +356,7 @@ TEST(SheetEncoding, WhatIsNoSheetIsRefusedWithWhatToDo)
     EXPECT_TRUE(knows_encoding("437"));
     EXPECT_TRUE(knows_encoding("ibm-437"));
     EXPECT_FALSE(knows_encoding("no-such-code-page"));
+    EXPECT_FALSE(knows_encoding(""));
 }
 
 TEST(SheetEncoding, TheFirstByteThatIsNoUtf8)
