@@ -7,11 +7,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev)
+run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev
+    libtag1-dev libsqlite3-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
+test_packages+=(flac lame vorbis-tools opus-tools ffmpeg python3-mutagen beets) # real audio files and a real beets library to bring in
 test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
 test_packages+=(e2fsprogs mount util-linux) # full disks on an ext4 image, and acting as two users
 test_packages+=(cups-client cups-daemon) # printing through a real spooler
@@ -118,16 +120,17 @@ test)
     # The Debian package, built from a copy of the clone in build/package:
     # lintian, autopkgtest, piuparts and a second build to compare.
     QUILO_JOBS=$jobs python3 "$root/tests/package/test_debian_package.py" -v
-    # The ways input comes in, fuzzed under the sanitizers for 90 s in all:
+    # The ways input comes in, fuzzed under the sanitizers for 105 s in all:
     # the library file (also from a file of 4097 records of random bytes),
     # the keyboard's bytes, the whole menu over a library, and the files
-    # quilo-convert reads.
+    # quilo-convert reads, audio files among them.
     CC=clang CXX=clang++ build "$root/build/fuzz" -DQUILO_FUZZ=ON -DQUILO_SANITIZE=ON -DQUILO_TESTS=OFF \
         -DQUILO_WERROR=ON
     fuzz library_fuzz 30 -max_len=540000 -timeout=20
     fuzz key_fuzz 15
     fuzz menu_fuzz 30 -timeout=20
     fuzz convert_fuzz 15 -timeout=10
+    fuzz tags_fuzz 15 -timeout=10
     build "$root/build/sanitize" -DQUILO_WERROR=ON -DQUILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     (cd "$root/build/sanitize" && ctest -j "$jobs" --output-on-failure)
     ;;

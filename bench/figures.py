@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The speed figures of QUILO in one run: the sort's time (Google Benchmark),
 instruction counts under callgrind, the bytes the real program sends to
-a pseudo-terminal, and the time and memory of quilo-convert's import of a
-Discogs export of 2,518 rows, a track list of 2,825 rows and a sheet of
-4,096 rows in Windows-1252.
+a pseudo-terminal, the time and memory of quilo-convert's import of a
+Discogs export of 2,518 rows, of a track list of 2,825 rows and a sheet of
+4,096 rows in Windows-1252, and of its import of a music folder of 1,000,
+10,000 and 40,000 tagged FLAC files.
 
 Usage: bench/figures.py [BUILD [PART...]]
 BUILD holds quilo, quilo-convert and bench/quilo_bench (build/release unless
 given; a Release build gives the figures of the README). The parts are time,
-sort, program, bytes and import; all five unless some are named.
+sort, program, bytes, import and tags; all six unless some are named. The
+tags part needs flac (Debian's package flac).
 
 Keys are typed one at a time, each once the program waits for the next (it
 sleeps in poll with no time limit and has nothing more to send), so every
@@ -353,11 +355,110 @@ def print_sheet_figures(convert):
         print("  %-42s %6.1f ms, peak memory %5.1f MiB" % (name, wall, peak))
 
 
+# Music folders of ten tracks an album, one folder an album under one a
+# letter, as rips lie.
+TRACKS_AN_ALBUM = 10
+FOLDER_FILES = (1000, 10000, 40000)
+
+
+def flac_blocks(flac):
+    """A FLAC file's STREAMINFO block (its bytes after the header) and its
+    audio frames, from a file that has no other metadata."""
+    assert flac[:4] == b"fLaC"
+    at, streaminfo = 4, None
+    while True:
+        header = flac[at]
+        length = int.from_bytes(flac[at + 1:at + 4], "big")
+        if header & 0x7F == 0:
+            streaminfo = flac[at + 4:at + 4 + length]
+        at += 4 + length
+        if header & 0x80:
+            return streaminfo, flac[at:]
+
+
+def tagged_flac(streaminfo, frames, tags):
+    """A FLAC file of those frames with a block of Vorbis comments."""
+    vendor = b"figures"
+    comments = b""
+    for key, value in tags:
+        tag = ("%s=%s" % (key, value)).encode()
+        comments += len(tag).to_bytes(4, "little") + tag
+    block = len(vendor).to_bytes(4, "little") + vendor + len(tags).to_bytes(4, "little") + comments
+    return (b"fLaC" + bytes([0]) + len(streaminfo).to_bytes(3, "big") + streaminfo
+            + bytes([0x84]) + len(block).to_bytes(3, "big") + block + frames)
+
+
+def music_folder(folder, files):
+    """`files` tagged FLAC files, TRACKS_AN_ALBUM an album, under `folder`."""
+    wav = os.path.join(folder, "silence.wav")
+    with open(wav, "wb") as out:
+        samples = 800
+        out.write(b"RIFF" + struct.pack("<I", 36 + 2 * samples) + b"WAVEfmt "
+                  + struct.pack("<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16)
+                  + b"data" + struct.pack("<I", 2 * samples) + bytes(2 * samples))
+    plain = os.path.join(folder, "plain.flac")
+    subprocess.run(["flac", "--silent", "--no-padding", "-o", plain, wav], check=True)
+    with open(plain, "rb") as made:
+        streaminfo, frames = flac_blocks(made.read())
+    music = os.path.join(folder, "Music")
+    for album in range(files // TRACKS_AN_ALBUM):
+        artist = "Artist %d" % (album // 3)
+        path = os.path.join(music, artist[:8] + chr(ord("A") + album % 26), "Album %05d" % album)
+        os.makedirs(path)
+        for track in range(TRACKS_AN_ALBUM):
+            tags = [("ALBUM", "Album %05d" % album), ("ARTIST", artist),
+                    ("TITLE", "Track %d" % (track + 1)), ("TRACKNUMBER", str(track + 1)),
+                    ("LABEL", "Label %d" % (album % 50)), ("DISCNUMBER", "1/1")]
+            with open(os.path.join(path, "%02d Track.flac" % (track + 1)), "wb") as out:
+                out.write(tagged_flac(streaminfo, frames, tags))
+    return music
+
+
+def tags_figures(convert, files, runs=5):
+    """The median wall time (ms) and the largest peak memory (MiB) of
+    `quilo-convert --from tags` on a folder of `files` files, warm: the
+    folder read once before the runs are timed."""
+    folder = tempfile.mkdtemp(prefix="quilo-figures-")
+    try:
+        music = music_folder(folder, files)
+        albums = files // TRACKS_AN_ALBUM
+        command = [convert, "--from", "tags", music]
+        subprocess.run(command + [os.path.join(folder, "warm.dat")], check=True)
+        times, peaks = [], []
+        for run in range(runs):
+            output = os.path.join(folder, "QUILO%d.DAT" % run)
+            start = time.monotonic()
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o",
+                                   os.path.join(folder, "peak"), *command, output],
+                                  stderr=subprocess.PIPE, check=False)
+            times.append((time.monotonic() - start) * 1000)
+            with open(os.path.join(folder, "peak")) as peak:
+                peaks.append(int(peak.read().split()[-1]) / 1024)
+            if albums <= 4096:
+                assert done.returncode == 0, done.stderr
+                assert os.path.getsize(output) == albums * 128
+        return sorted(times)[len(times) // 2], max(peaks)
+    finally:
+        shutil.rmtree(folder)
+
+
+def print_tags_figures(convert):
+    print("Import of a music folder of tagged FLAC files, %d an album "
+          "(quilo-convert --from tags, warm, median of 5):" % TRACKS_AN_ALBUM)
+    for files in FOLDER_FILES:
+        wall, peak = tags_figures(convert, files)
+        albums = files // TRACKS_AN_ALBUM
+        print("  {:>6,} files ({:>5,} albums{}) {:8.1f} ms, {:5.1f} us a file, "
+              "peak memory {:5.1f} MiB".format(files, albums,
+                                               ", refused" if albums > 4096 else "",
+                                               wall, wall * 1000 / files, peak))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
     quilo = os.path.join(build, "quilo")
     bench = os.path.join(build, "bench", "quilo_bench")
-    parts = sys.argv[2:] or ["time", "sort", "program", "bytes", "import"]
+    parts = sys.argv[2:] or ["time", "sort", "program", "bytes", "import", "tags"]
     try:
         print_figures(quilo, bench, parts)
     finally:
@@ -379,6 +480,8 @@ def print_figures(quilo, bench, parts):
     if "import" in parts:
         print_import_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
         print_sheet_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
+    if "tags" in parts:
+        print_tags_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
 
 
 def print_sort_times(bench):

@@ -2,6 +2,7 @@
 // and written back. Read must take exactly the whole records (at most
 // 4096), showing them must stay inside the panel, and Write must give back
 // those records byte for byte and leave nothing else beside the file.
+#include "commands/commands.h"
 #include "console/console.h"
 #include "own_directory.h"
 #include "store/library_file.h"

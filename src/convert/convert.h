@@ -1,8 +1,9 @@
 // quilo-convert: the library file to and from CSV and JSON, and the sheets
-// of a collection and a Discogs export brought in. Each format is one file; this header names them
-// all.
+// of a collection, a Discogs export, a music folder and a beets library
+// brought in. Each format is one file; this header names them all.
 #pragma once
 
+#include "convert/beets.h"
 #include "convert/csv.h"
 #include "convert/dat.h"
 #include "convert/discogs.h"
@@ -13,6 +14,7 @@
 #include "convert/merge.h"
 #include "convert/report.h"
 #include "convert/sheet.h"
+#include "convert/tags.h"
 #include "text/utf8.h"
 
-enum class Format { dat, csv, json, discogs };
+enum class Format { dat, csv, json, discogs, tags, beets };

@@ -1,6 +1,8 @@
 // quilo-convert: its options, and the one conversion they ask for.
 #include "convert/convert.h"
 #include "files/file_replacement.h"
+#include "files/folder_lock.h"
+#include "files/links.h"
 #include "files/whole_input.h"
 #include "text/case_fold.h"
 #include "text/printable.h"
@@ -30,10 +32,13 @@ constexpr const char* USAGE =
 
 constexpr const char* HELP =
     "Converts a QUILO library file (QUILO200.DAT) to and from CSV and JSON, and\n"
-    "brings in the sheets of a collection (any CSV a spreadsheet saves) and the\n"
-    "CSV file of a Discogs collection export.\n"
+    "brings in the sheets of a collection (any CSV a spreadsheet saves), the CSV\n"
+    "file of a Discogs collection export, the tags of a music folder's audio\n"
+    "files, and a beets library.\n"
     "\n"
-    "FORMAT is dat (a library file), csv, json, or, for INPUT only, discogs.\n"
+    "FORMAT is dat (a library file), csv, json, or, for INPUT only, discogs,\n"
+    "tags (INPUT a folder: one record for each album its files' tags name) or\n"
+    "beets (INPUT the library.db of beets).\n"
     "Without --from or --to, the format comes from the file's extension: .dat,\n"
     ".csv or .json, in any case (and, for INPUT, .tsv: CSV separated by tabs).\n"
     "INPUT or OUTPUT - is standard input or output, and then needs its option.\n"
@@ -111,6 +116,10 @@ std::optional<Format> format_named(std::string_view name)
         return Format::json;
     if (name == "discogs")
         return Format::discogs;
+    if (name == "tags")
+        return Format::tags;
+    if (name == "beets")
+        return Format::beets;
     return std::nullopt;
 }
 
@@ -224,6 +233,8 @@ Options parse_options(int argc, char** argv)
                 usage_error(std::string("no format is called ") + optarg);
             if (choice == TO && *format == Format::discogs)
                 usage_error("discogs is a format to read, not to write");
+            if (choice == TO && (*format == Format::tags || *format == Format::beets))
+                usage_error(std::string(optarg) + " is a format to read, not to write");
             (choice == FROM ? options.from : options.to) = format;
             break;
         }
@@ -354,10 +365,28 @@ std::vector<Entry> entries_of_text_input(const Options& options, Format& from, s
                : entries_of_discogs(*text, report, options.folder, *sheet.delimiter);
 }
 
+// A music folder's tags, or a beets library: no bytes to read whole. Their
+// texts are fitted as Discogs' are.
+std::vector<CdRecord> read_collection(const Options& options, Format from, Report& report)
+{
+    if (options.input == "-")
+        usage_error(std::string("--from ") +
+                    (from == Format::tags ? "tags reads a folder" : "beets reads a library file") +
+                    "; - is none");
+    Fitting fitting = options.strict ? Fitting{} : Fitting{true, true};
+    if (from == Format::beets)
+        return records_of_entries(entries_of_beets(options.input, report), fitting, report);
+    std::vector<TaggedAlbum> albums =
+        albums_of_folder(options.input, report, isatty(STDERR_FILENO) ? stderr : nullptr);
+    return records_of_albums(albums, fitting, report);
+}
+
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
 {
-    std::string bytes = bytes_of(options.input, input_name(options));
     check_sheet_options(options, from == Format::csv && options.folder ? Format::discogs : from);
+    if (from == Format::tags || from == Format::beets)
+        return read_collection(options, from, report);
+    std::string bytes = bytes_of(options.input, input_name(options));
     std::vector<CdRecord> records;
     if (from == Format::dat) {
         records = records_of_dat(bytes, report);

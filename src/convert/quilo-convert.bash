@@ -1,6 +1,7 @@
 # bash completion for quilo-convert                        -*- shell-script -*-
 # Its options, the formats --from and --to take, the delimiters, encodings
-# and fields of a sheet, and file names for INPUT and OUTPUT. bash-completion loads it the first time quilo-convert is
+# and fields of a sheet, and file names for INPUT and OUTPUT (a folder for the
+# INPUT of --from tags). bash-completion loads it the first time quilo-convert is
 # completed, from its completions folder, by the command's name.
 
 _quilo_convert()
@@ -10,11 +11,11 @@ _quilo_convert()
 
     case $prev in
         --from)
-            COMPREPLY=($(compgen -W 'dat csv json discogs' -- "$cur"))
+            COMPREPLY=($(compgen -W 'dat csv json discogs tags beets' -- "$cur"))
             return
             ;;
         --to)
-            # discogs is a format to read only
+            # discogs, tags and beets are formats to read only
             COMPREPLY=($(compgen -W 'dat csv json' -- "$cur"))
             return
             ;;
@@ -47,6 +48,17 @@ _quilo_convert()
         COMPREPLY=($(compgen -W '--from --to --force --truncate --transliterate
             --merge --strict --folder --delimiter --encoding --columns --no-header
             --help --version' -- "$cur"))
+        return
+    fi
+    # A music folder is the INPUT of --from tags: folders only, until it is given.
+    local word given=0 tags=0 i
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
+        [[ $word == --from=tags || ($word == tags && ${words[i - 1]} == --from) ]] && tags=1
+        [[ $word != -* && ${words[i - 1]} != --@(from|to|folder|delimiter|encoding|columns) ]] && given=$((given + 1))
+    done
+    if ((tags && given == 0)); then
+        _filedir -d
         return
     fi
     _filedir

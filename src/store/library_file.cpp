@@ -1,20 +1,24 @@
-// Write: the library file in the current directory, replaced whole, never
-// half-written, and kept what it was.
+// The library file's records: read whole into blocks of their own, and
+// handed to the writer as they lie in the table.
 #include "store/library_file.h"
 
-#include "files/file_replacement.h"
-#include "store/library_dialogs.h"
+#include "files/file_identity.h"
+#include "files/read_every_byte.h"
 #include "store/record.h"
 
-#include <cerrno>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 char library_file_name[LIBRARY_FILE_NAME_ROOM];
 LibraryFileSeen library_file_seen;
+
+void set_library_file_name()
+{
+    std::strncpy(library_file_name, LIBRARY_FILE_NAME, sizeof library_file_name - 1);
+}
 
 std::span<const std::string_view> library_records()
 {
@@ -28,84 +32,94 @@ std::span<const std::string_view> library_records()
 
 namespace {
 
-// Something stands by that name, even if it cannot be read.
-bool library_file_exists()
+// The records being read, held apart until the whole file has come in.
+CdRecord* incoming[MAX_RECORDS];
+
+void release_incoming(std::uint16_t count)
 {
-    int fd = open(library_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    for (std::uint16_t i = 0; i < count; ++i)
+        release_record_block(incoming[i]);
+}
+
+// A pipe by the library file's name must not hang the program, and only a
+// regular file holds records.
+int open_to_read(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno != ENOENT;
-    close(fd);
-    return true;
+        return -1;
+    struct stat file;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// What stood by the library file's name when the user was asked: nothing,
-// or a file of this identity.
-struct Standing {
-    bool there = false;
-    FileIdentity identity;
-    bool operator==(const Standing&) const = default;
-};
-
-Standing standing_now()
+// 128 for a whole record, fewer at the end of the file, -1 when the file
+// could not be read.
+long read_block(int fd, CdRecord* block)
 {
-    Standing now;
-    now.there = identity_of(library_file_name, now.identity);
-    return now;
+    return read_every_byte(fd, reinterpret_cast<char*>(block), RECORD_SIZE);
 }
 
-// The file is there, and it is not the file this run last read or wrote.
-bool changed_since_seen(const Standing& now)
+LibraryFileRead failed(LibraryFileRead::Outcome outcome)
 {
-    return now.there && library_file_seen.known && now.identity != library_file_seen.identity;
+    LibraryFileRead read;
+    read.outcome = outcome;
+    return read;
 }
 
-// The library written while no other program that takes the folder's lock
-// reads or writes it, and the file it made remembered; false, with nothing
-// written, when the file is no longer what the user was asked about (it
-// was written while the question waited). The lock is let go before any
-// dialog waits for a key.
-bool write_under_lock(const std::string& target, const Standing& asked, Replacement& outcome)
+// The whole records of the file read into `incoming`, at most MAX_RECORDS.
+// A block is allocated before every read, the one that finds the end of the
+// file included.
+LibraryFileRead read_records(int fd)
 {
-    FolderLock lock(target, LIBRARY_LOCK_PATIENCE);
-    if (standing_now() != asked)
-        return false;
-    outcome = replace_with(target, library_records());
-    if (outcome == Replacement::written)
-        library_file_seen.known = identity_of(target, library_file_seen.identity);
-    return true;
+    LibraryFileRead read;
+    while (read.count < MAX_RECORDS) {
+        CdRecord* block = new_record_block();
+        if (!block) {
+            release_incoming(read.count); // gives the terminal room to be restored
+            return failed(LibraryFileRead::out_of_memory);
+        }
+        long got = read_block(fd, block);
+        if (got == static_cast<long>(RECORD_SIZE)) {
+            incoming[read.count++] = block;
+            continue;
+        }
+        release_record_block(block);
+        if (got < 0) {
+            release_incoming(read.count);
+            return failed(LibraryFileRead::not_read);
+        }
+        break;
+    }
+    read.outcome = LibraryFileRead::read;
+    return read;
 }
 
 } // namespace
 
-void set_library_file_name()
+LibraryFileRead read_library_file(const char* name)
 {
-    std::strncpy(library_file_name, LIBRARY_FILE_NAME, sizeof library_file_name - 1);
+    int fd = open_to_read(name);
+    if (fd < 0)
+        return {};
+    LibraryFileRead read = read_records(fd);
+    if (read.outcome == LibraryFileRead::read)
+        read.identified = identity_of(fd, read.identity);
+    close(fd);
+    return read;
 }
 
-void write_library()
+void take_library_read(const LibraryFileRead& read)
 {
-    if (record_count == 0) {
-        show_message(NOTHING_TO_WRITE);
-        return;
-    }
-    Replacement outcome;
-    for (bool still_as_asked = false; !still_as_asked;) {
-        Standing asked = standing_now();
-        if (library_file_exists() &&
-            !ask(changed_since_seen(asked) ? FILE_CHANGED_ON_DISK : OVERWRITE_THE_FILE))
-            return;
-        std::string target = library_file_name;
-        FileFault not_followed;
-        if (!follow_links(target, not_followed)) {
-            show_message(CANNOT_WRITE);
-            return;
-        }
-        // A file written while the question waited is asked about again.
-        still_as_asked = write_under_lock(target, asked, outcome);
-    }
-    switch (outcome.outcome) {
-    case Replacement::written: library_changed = false; break;
-    case Replacement::not_opened: show_message(CANNOT_WRITE); break;
-    case Replacement::not_written: show_message(WRITE_FAILED); break;
-    }
+    release_all();
+    for (std::uint16_t slot = 0; slot < read.count; ++slot)
+        record_table[slot] = incoming[slot];
+    record_count = read.count;
+    library_changed = false;
+    library_file_seen = {read.identified, read.identity};
 }

@@ -1,10 +1,13 @@
-// The library file: the whole library read from or written to disk.
+// The library file: its name, the records as they lie in it, read whole or
+// handed to the writer as byte pieces, and what the file was when this run
+// last read or wrote it.
 #pragma once
 
-#include "files/file_replacement.h"
+#include "files/file_identity.h"
 #include "store/record.h"
 
 #include <chrono>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -41,8 +44,26 @@ extern LibraryFileSeen library_file_seen;
 // longer is stuck or means harm; Read and Write then go on without the lock.
 constexpr std::chrono::milliseconds LIBRARY_LOCK_PATIENCE{2000};
 
-void read_library();
-void write_library();
+// The whole records of a library file, read into blocks of their own and
+// held apart from the library, so that a file that fails half-way costs the
+// library nothing. A partial record at the file's end is left out, and so is
+// every record after the table's MAX_RECORDS.
+struct LibraryFileRead {
+    // not_read: the file could not be opened, is no regular file, or failed
+    // before its end; out_of_memory: a block could not be had. In both cases
+    // nothing is held any more.
+    enum Outcome { read, not_read, out_of_memory };
+    Outcome outcome = not_read;
+    std::uint16_t count = 0;
+    // What the file was, where it could be told.
+    bool identified = false;
+    FileIdentity identity;
+};
+LibraryFileRead read_library_file(const char* name);
+
+// The records read take the library's place, and the file they came from is
+// the one this run last read.
+void take_library_read(const LibraryFileRead& read);
 
 // Called once the terminal has gone (hangup, a signal, end of input): if the
 // library holds changes that were never written, they go to a rescue file

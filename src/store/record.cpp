@@ -1,8 +1,6 @@
 // The record table and the operations the commands share on it.
 #include "store/record.h"
 
-#include "console/console.h"
-
 #include <new>
 
 CdRecord* record_table[MAX_RECORDS];
@@ -43,15 +41,4 @@ void release_all()
     for (std::uint16_t slot = 0; slot < record_count; ++slot)
         release_record_block(record_table[slot]);
     record_count = 0;
-}
-
-void show_record(std::uint16_t index)
-{
-    const CdRecord& record = *record_table[index];
-    put_text("\n");
-    put_text(" Record: %u\n", static_cast<std::uint16_t>(index + 1));
-    put_text(" Artist: %s\n", field_text(record.artist));
-    put_text(" Title:  %s\n", field_text(record.title));
-    put_text(" Label:  %s\n", field_text(record.label));
-    put_text(" Discs:  %u\n", record.discs);
 }

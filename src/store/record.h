@@ -52,4 +52,3 @@ void release_record_block(CdRecord* block);
 void blank_record();
 void remove_record(std::uint16_t index);
 void release_all();
-void show_record(std::uint16_t index);

@@ -1,6 +1,7 @@
 // The rescue copy: the changed library in a file of its own, when the
 // program is ended before it was written.
 #include "files/file_replacement.h"
+#include "files/links.h"
 #include "store/library_file.h"
 #include "store/record.h"
 

@@ -3,6 +3,7 @@
 // program killed mid-Write. After each, the old file is whole, no new file
 // is left, the library in memory is unchanged, the dialog was shown, and a
 // later Write succeeds.
+#include "commands/commands.h"
 #include "fault/scenarios.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"

@@ -2,6 +2,7 @@
 // from inside, and Writes without end for a test that kills them.
 #include "fault/scenarios.h"
 
+#include "commands/commands.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"

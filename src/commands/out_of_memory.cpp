@@ -1,5 +1,5 @@
 // The out-of-memory stop: the message on the screen, and again on the shell.
-#include "store/out_of_memory.h"
+#include "commands/out_of_memory.h"
 
 #include "console/console.h"
 
