@@ -61,6 +61,14 @@ std::optional<Converted> through_iconv(std::string_view bytes, const std::string
         converted.bad_at = bytes.size() - in_left;
         break;
     }
+    // A stateful encoding (ISO-2022-JP, say) ends in its initial state.
+    if (converted.fine) {
+        converted.text.resize(written + 16);
+        char* out = converted.text.data() + written;
+        std::size_t out_left = 16;
+        iconv(converter, nullptr, nullptr, &out, &out_left);
+        written += 16 - out_left;
+    }
     iconv_close(converter);
     converted.text.resize(written);
     return converted;

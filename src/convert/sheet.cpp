@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <span>
 
 #include <unicode/unistr.h>
@@ -128,10 +129,10 @@ std::optional<std::size_t> chosen_column(const ColumnChoice& choice, const CsvRo
 SheetColumns columns_of(const CsvRow* header, const SheetOptions& options)
 {
     SheetColumns columns;
-    std::vector<bool> given_roles(9, false);
+    std::set<Role> given_roles;
     for (const ColumnChoice& choice : options.columns) {
         Role role = role_of_field(choice.field);
-        given_roles[static_cast<std::size_t>(role)] = true;
+        given_roles.insert(role);
         std::string fault;
         if (auto at = chosen_column(choice, header, fault))
             columns.at[role] = *at;
@@ -143,7 +144,7 @@ SheetColumns columns_of(const CsvRow* header, const SheetOptions& options)
     std::vector<std::string> names;
     for (const std::string& field : header->fields)
         names.push_back(header_word(field));
-    auto given = [&](Role role) { return given_roles[static_cast<std::size_t>(role)]; };
+    auto given = [&](Role role) { return given_roles.contains(role); };
     for (const RoleWords& words : role_words()) {
         // A field given by --columns takes no other column.
         if (given(words.role) || (words.role == Role::album_artist && given(Role::artist)) ||
