@@ -40,7 +40,7 @@ constexpr const char* HELP =
     "tags (INPUT a folder: one record for each album its files' tags name) or\n"
     "beets (INPUT the library.db of beets).\n"
     "Without --from or --to, the format comes from the file's extension: .dat,\n"
-    ".csv or .json, in any case (and, for INPUT, .tsv: CSV separated by tabs).\n"
+    ".csv or .json, in any case (and, for INPUT, .tsv and .txt: CSV too).\n"
     "INPUT or OUTPUT - is standard input or output, and then needs its option.\n"
     "A sheet's delimiter, encoding and header are found by themselves.\n"
     "Texts that do not fit a record are romanised and cut at a word, each\n"
@@ -132,16 +132,17 @@ std::string extension_of(const std::string& name)
     return lower_case(name.substr(dot + 1));
 }
 
-// .dat, .csv and .json in any case; an INPUT's .tsv is CSV too, and so is
-// a spreadsheet program's own file (.xlsx, .ods, .xls), which the reading
-// refuses with what to do.
+// .dat, .csv and .json in any case; an INPUT's .tsv and .txt (a
+// spreadsheet's "Unicode text", a music program's track list) are CSV too,
+// and so is a spreadsheet program's own file (.xlsx, .ods, .xls), which the
+// reading refuses with what to do.
 std::optional<Format> format_of_name(const std::string& name, bool input)
 {
     std::string extension = extension_of(name);
     if (extension == "discogs")
         return std::nullopt; // a Discogs export is a .csv: it takes --from
-    if (input &&
-        (extension == "tsv" || extension == "xlsx" || extension == "ods" || extension == "xls"))
+    if (input && (extension == "tsv" || extension == "txt" || extension == "xlsx" ||
+                  extension == "ods" || extension == "xls"))
         return Format::csv;
     return format_named(extension);
 }

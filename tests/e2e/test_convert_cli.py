@@ -366,6 +366,8 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.put("bare.csv", b"Bjork|Debut|2\nSugarcubes|Life's Too Good|1\n")
         self.put("names.csv", b"Who,What,Company\nA,T,L\n")
         self.put("list.tsv", b"artist\ttitle\nA, B\tT; U\n")
+        self.put("Library.txt", "\ufeffName\tArtist\tAlbum\rOne\tA\tT\rTwo\tA\tT\r"
+                 .encode("utf-16-le"))
         self.put("book.xlsx", b"PK\x03\x04\x14\x00\x06\x00" + b"\x00" * 20)
         self.put("song.csv", b"ID3\x04\x00\x00\x00\x00\x00\x00" + bytes(range(256)))
         cases = [
@@ -378,6 +380,13 @@ class ConvertCommandLineTest(unittest.TestCase):
              ""),
             (["--columns", "artist=Who,title=What", "names.csv"], record(b"A", b"T", b"L"), ""),
             (["list.tsv"], record(b"A, B", b"T; U"), ""),
+            (["Library.txt"], record(b"A", b"T"),
+             "quilo-convert: Library.txt: the fields are separated by tabs, not commas: read so "
+             "(--delimiter gives another)\n"
+             "quilo-convert: Library.txt: its lines end in a bare CR (carriage return), as old "
+             "Mac spreadsheets write them; read so\n"
+             "quilo-convert: Library.txt:1: a list of tracks (its column \"Name\"): one record "
+             "for each album, in the order of its first track\n"),
         ]
         for arguments, library, stderr in cases:
             with self.subTest(arguments=arguments):
