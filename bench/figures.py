@@ -2,7 +2,8 @@
 """The speed figures of QUILO in one run: the sort's time (Google Benchmark),
 instruction counts under callgrind, the bytes the real program sends to
 a pseudo-terminal, the time and memory of quilo-convert's import of a
-Discogs export of 2,518 rows, and of its import of a music folder of 1,000,
+Discogs export of 2,518 rows, of a track list of 2,825 rows and a sheet of
+4,096 rows in Windows-1252, and of its import of a music folder of 1,000,
 10,000 and 40,000 tagged FLAC files.
 
 Usage: bench/figures.py [BUILD [PART...]]
@@ -256,20 +257,21 @@ def discogs_export(rows, last=None):
     return out.getvalue().encode()
 
 
-def import_figures(convert, export, runs=7):
+def import_figures(convert, export, runs=7, options=("--from", "discogs"),
+                   name="collection.csv"):
     """The median wall time (ms) and the largest peak memory (MiB) of
-    `quilo-convert --from discogs` on the export, each run into a new file.
+    `quilo-convert` with its options on the export, each run into a new file.
     The peak is GNU time's (package time): a child forked from Python would
     count Python's pages as its own."""
     folder = tempfile.mkdtemp(prefix="quilo-figures-")
     try:
-        with open(os.path.join(folder, "collection.csv"), "wb") as out:
+        with open(os.path.join(folder, name), "wb") as out:
             out.write(export)
         times, peaks = [], []
         for run in range(runs):
             start = time.monotonic()
-            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak", convert, "--from",
-                            "discogs", "collection.csv", "QUILO%d.DAT" % run], cwd=folder,
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak", convert, *options,
+                            name, "QUILO%d.DAT" % run], cwd=folder,
                            stderr=subprocess.DEVNULL, check=True)
             times.append((time.monotonic() - start) * 1000)
             with open(os.path.join(folder, "peak")) as peak:
@@ -286,6 +288,71 @@ def print_import_figures(convert):
                          ("the same and one row of Han", discogs_export(EXPORT_ROWS, HAN_ROW))):
         wall, peak = import_figures(convert, export)
         print("  %-30s %6.1f ms, peak memory %5.1f MiB" % (name, wall, peak))
+
+
+TRACK_ROWS = 2825
+# A music program's exported track list: UTF-16 with its byte-order mark,
+# tabs, a line end of CR, one row a track, about twelve tracks an album.
+TRACK_COLUMNS = ["Name", "Artist", "Composer", "Album", "Grouping", "Genre", "Size", "Time",
+                 "Disc Number", "Disc Count", "Track Number", "Track Count", "Year",
+                 "Date Modified", "Date Added", "Bit Rate", "Sample Rate", "Kind", "Comments",
+                 "Plays", "Last Played", "My Rating", "Location"]
+ARTISTS = ["Björk", "Sigur Rós", "Motörhead", "Einstürzende Neubauten", "Françoise Hardy",
+           "Kraftwerk", "Mötley Crüe", "Édith Piaf", "Hüsker Dü", "Café Tacvba", "Nina Simone",
+           "Miles Davis", "The Beatles", "Amadou & Mariam", "Röyksopp", "Blue Öyster Cult"]
+
+
+def track_list(rows):
+    lines = ["\t".join(TRACK_COLUMNS)]
+    for i in range(rows):
+        album, track = i // 12, i % 12 + 1
+        artist = ARTISTS[album % len(ARTISTS)]
+        lines.append("\t".join([
+            "Track %d of album %d" % (track, album), artist, "", "Album Number %d" % album, "",
+            "Rock", str(8000000 + i), str(240 + i % 60), "1", "1", str(track), "12",
+            str(1970 + album % 50), "2021-03-04 05:06", "2021-03-04 05:06", "256", "44100",
+            "MPEG audio file", "", str(i % 9), "", "", "Macintosh HD:Music:%d.mp3" % i]))
+    return ("\ufeff" + "\r".join(lines) + "\r").encode("utf-16-le")
+
+
+SHEET_ROWS = 4096
+SHEET_PATTERNS = [
+    ("Björk", "Début", "One Little Indian"),
+    ("Sigur Rós", "Takk...", "EMI"),
+    ("Motörhead", "Ace of Spades", "Bronze Records"),
+    ("Françoise Hardy", "Tous les garçons et les filles", "Disques Vogue"),
+    ("Einstürzende Neubauten", "Halber Mensch", "Some Bizzare, Rough Trade"),
+    ("Édith Piaf", "La vie en rose: the very best of all her songs, live and in studio",
+     "Columbia"),
+    ("Hüsker Dü", "Zen Arcade", "SST"),
+    ("Mötley Crüe", "Dr. Feelgood", "Elektra"),
+]
+
+
+def windows_1252_sheet(rows, quote=False):
+    """A collector's sheet as a spreadsheet saves it in much of Europe:
+    Windows-1252, semicolons, CRLF, a line of heading above the header;
+    with `quote`, ’ in some titles (a character code page 437 lacks)."""
+    text = "Meine CDs;;;;\r\nInterpret;Album;Label;Jahr;CDs\r\n"
+    for i in range(rows):
+        artist, album, label = SHEET_PATTERNS[i % len(SHEET_PATTERNS)]
+        if quote and i % 10 == 0:
+            album = "Don’t Stop " + album
+        text += "%s %d;%s;%s;%d;%d\r\n" % (artist, i, album, label, 1970 + i % 50, 1 + i % 3)
+    return text.encode("cp1252")
+
+
+def print_sheet_figures(convert):
+    print("Import of sheets (quilo-convert, median of 7):")
+    for name, options, sheet, file_name in (
+            ("a track list of %d rows, UTF-16, tabs" % TRACK_ROWS, (), track_list(TRACK_ROWS),
+             "Library.tsv"),
+            ("a sheet of %d rows, Windows-1252" % SHEET_ROWS, (), windows_1252_sheet(SHEET_ROWS),
+             "Sammlung.csv"),
+            ("the same, ’ in one row of ten", (), windows_1252_sheet(SHEET_ROWS, quote=True),
+             "Sammlung.csv")):
+        wall, peak = import_figures(convert, sheet, options=options, name=file_name)
+        print("  %-42s %6.1f ms, peak memory %5.1f MiB" % (name, wall, peak))
 
 
 # Music folders of ten tracks an album, one folder an album under one a
@@ -412,6 +479,7 @@ def print_figures(quilo, bench, parts):
             print("  %-42s %s" % (name, value))
     if "import" in parts:
         print_import_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
+        print_sheet_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
     if "tags" in parts:
         print_tags_figures(os.path.join(os.path.dirname(quilo), "quilo-convert"))
 

@@ -3,7 +3,7 @@
 // reader; every message must be safe for a terminal; every record made must
 // keep its texts' zero bytes inside their fields; what is written back as
 // CSV and JSON must read back to the very same records; and --merge adds
-// each record the library lacks once, and nothing a second time.
+// each copy the library lacks once, and nothing a second time.
 #include "convert/convert.h"
 #include "text/printable.h"
 
@@ -53,16 +53,16 @@ void check_round_trip(const std::vector<CdRecord>& records, const std::string& w
         fail("what was written reads back otherwise");
 }
 
-// The records merged into a library made of every other one of them.
+// The records merged into a library made of every other one of them: each
+// copy the library lacks is added, once.
 void check_merge(const std::vector<CdRecord>& records)
 {
     std::vector<CdRecord> library;
     for (std::size_t i = 0; i < records.size(); i += 2)
         library.push_back(records[i]);
     std::vector<CdRecord> added = records_to_add(library, records);
-    if (added.size() > records.size() - library.size() ||
-        records_to_add(library, added).size() != added.size())
-        fail("--merge added a record the library holds");
+    if (added.size() != records.size() - library.size())
+        fail("--merge added other than the copies the library lacks");
     library.insert(library.end(), added.begin(), added.end());
     if (!records_to_add(library, records).empty())
         fail("a second --merge added records");
@@ -83,9 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (choice & 0x40)
         folder = "Jazz";
     bool discogs = choice % 3 == 2;
-    std::vector<Entry> entries = choice % 3 == 0   ? entries_of_csv(text, report)
-                                 : choice % 3 == 1 ? entries_of_json(text, report)
-                                                   : entries_of_discogs(text, report, folder);
+    // A sheet's bytes made UTF-8 first, as quilo-convert reads them.
+    std::optional<std::string> sheet;
+    if (choice % 3 != 1)
+        sheet = utf8_of_sheet(text, std::nullopt, report);
+    std::string_view sheet_text = sheet ? std::string_view(*sheet) : std::string_view();
+    std::vector<Entry> entries = choice % 3 == 1 ? entries_of_json(text, report)
+                                 : !sheet        ? std::vector<Entry>()
+                                 : choice % 3 == 0
+                                     ? entries_of_csv(sheet_text, report)
+                                     : entries_of_discogs(sheet_text, report, folder,
+                                                          sheet_delimiter(sheet_text, {}, report));
     if (entries.size() > MAX_RECORDS)
         fail("more records than a library holds");
     // An import from Discogs fits its texts unless --strict.
@@ -103,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_ended(record.title);
         check_ended(record.label);
     }
-    check_round_trip(records, csv_of_records(records), entries_of_csv);
+    check_round_trip(records, csv_of_records(records), [](std::string_view csv, Report& report) {
+        return entries_of_csv(csv, report);
+    });
     check_round_trip(records, json_of_records(records), entries_of_json);
     check_merge(records);
     return 0;

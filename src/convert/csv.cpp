@@ -1,9 +1,8 @@
-// The library as CSV (RFC 4180): a header line, then one line per record.
+// CSV as spreadsheets write it: its rows read, and the library written.
 //
 // The reader is our own rather than libcsv: every record and every fault
-// must be named by its line, libcsv tells neither where a record starts nor
-// where the file broke, and it trims blanks around unquoted fields, which
-// would lose the blanks of a text.
+// must be named by its line, and libcsv tells neither where a record starts
+// nor where the file broke.
 #include "convert/csv.h"
 #include "text/case_fold.h"
 #include "text/utf8.h"
@@ -17,6 +16,7 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // A reader of one CSV text that knows the line it is on.
 struct CsvReader {
     std::string_view text;
+    char delimiter = ',';
     std::size_t at = 0;
     long line = 1;
     // The lines end in a bare CR, as old Mac spreadsheets write them;
@@ -33,6 +33,10 @@ struct CsvReader {
             return peek() == '\r';
         return peek() == '\n' || text.substr(at, 2) == "\r\n";
     }
+    bool at_field_end() const { return at_end() || peek() == delimiter || at_line_end(); }
+    // A blank a field may have around it: a tab too, where tabs do not
+    // separate the fields.
+    bool is_blank(char c) const { return c == ' ' || (c == '\t' && delimiter != '\t'); }
     // A line end inside a quoted field.
     bool ends_line(char c) const { return c == (cr_lines ? '\r' : '\n'); }
     void skip_line_end()
@@ -50,17 +54,17 @@ bool ends_lines_in_cr(std::string_view text)
            (end + 1 == text.size() || text[end + 1] != '\n');
 }
 
-CsvReader reader_of(std::string_view text)
+CsvReader reader_of(std::string_view text, char delimiter)
 {
-    CsvReader csv{text};
+    CsvReader csv{text, delimiter};
     if (text.starts_with(BYTE_ORDER_MARK))
         csv.at = BYTE_ORDER_MARK.size();
     csv.cr_lines = ends_lines_in_cr(text);
     return csv;
 }
 
-// A quoted field, from its opening quote: false when it never closes or
-// goes on after its closing quote.
+// A quoted field, from its opening quote to the blanks after its closing
+// one: false when it never closes or goes on after its closing quote.
 bool read_quoted(CsvReader& csv, std::string& field, Report& report)
 {
     long start = csv.line;
@@ -81,37 +85,58 @@ bool read_quoted(CsvReader& csv, std::string& field, Report& report)
         }
         field += c;
     }
-    if (!csv.at_end() && csv.peek() != ',' && !csv.at_line_end()) {
+    while (!csv.at_end() && csv.is_blank(csv.peek()))
+        ++csv.at;
+    if (!csv.at_field_end()) {
         report.error(csv.line, "a quoted field goes on after its closing quote");
         return false;
     }
     return true;
 }
 
-bool read_unquoted(CsvReader& csv, std::string& field, Report& report)
+// A field without quotes, up to the next delimiter or line end, without
+// the blanks at its ends; a quote inside it is a quote (12" Single).
+void read_unquoted(CsvReader& csv, std::string& field)
 {
-    while (!csv.at_end() && csv.peek() != ',' && !csv.at_line_end()) {
-        if (csv.peek() == '"') {
-            report.error(csv.line, "a quote inside a field that is not quoted");
-            return false;
-        }
-        field += csv.peek();
+    std::size_t start = csv.at;
+    while (!csv.at_field_end())
         ++csv.at;
-    }
+    std::string_view text = csv.text.substr(start, csv.at - start);
+    while (!text.empty() && csv.is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && csv.is_blank(text.back()))
+        text.remove_suffix(1);
+    field = text;
+}
+
+// Whether a quoted field starts here, after blanks: then `at` is moved to
+// its quote.
+bool starts_quoted(CsvReader& csv)
+{
+    std::size_t at = csv.at;
+    while (at < csv.text.size() && csv.is_blank(csv.text[at]))
+        ++at;
+    if (at >= csv.text.size() || csv.text[at] != '"')
+        return false;
+    csv.at = at;
     return true;
 }
 
 // One row, up to and past its line end; false where the file breaks. A
-// blank row is an empty line, which holds no record.
+// blank row is an empty line (or one of blanks), which holds no record.
 bool read_row(CsvReader& csv, CsvRow& row, bool& blank, Report& report)
 {
     row.line = csv.line;
-    bool first_quoted = !csv.at_end() && csv.peek() == '"';
+    bool any_quoted = false;
     for (;;) {
         std::string field;
-        bool quoted = !csv.at_end() && csv.peek() == '"';
-        if (!(quoted ? read_quoted(csv, field, report) : read_unquoted(csv, field, report)))
-            return false;
+        if (starts_quoted(csv)) {
+            any_quoted = true;
+            if (!read_quoted(csv, field, report))
+                return false;
+        } else {
+            read_unquoted(csv, field);
+        }
         row.fields.push_back(std::move(field));
         if (csv.at_end())
             break;
@@ -119,22 +144,16 @@ bool read_row(CsvReader& csv, CsvRow& row, bool& blank, Report& report)
             csv.skip_line_end();
             break;
         }
-        ++csv.at; // the comma
+        ++csv.at; // the delimiter
     }
-    blank = !first_quoted && row.fields.size() == 1 && row.fields[0].empty();
+    blank = !any_quoted && row.fields.size() == 1 && row.fields[0].empty();
     return true;
 }
 
-} // namespace
-
-std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report)
+std::vector<CsvRow> rows_of(CsvReader& csv, std::size_t most, Report& report)
 {
-    CsvReader csv = reader_of(text);
-    if (csv.cr_lines)
-        report.warning("its lines end in a bare CR (carriage return), as old Mac spreadsheets "
-                       "write them; read so");
     std::vector<CsvRow> rows;
-    while (!csv.at_end()) {
+    while (!csv.at_end() && rows.size() < most) {
         CsvRow row;
         bool blank = false;
         if (!read_row(csv, row, blank, report))
@@ -145,19 +164,22 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report)
     return rows;
 }
 
-std::optional<CsvRow> read_csv_header(std::string_view text)
+} // namespace
+
+std::vector<CsvRow> read_csv_rows(std::string_view text, char delimiter, Report& report)
 {
-    CsvReader csv = reader_of(text);
-    Report ignored;
-    while (!csv.at_end()) {
-        CsvRow row;
-        bool blank = false;
-        if (!read_row(csv, row, blank, ignored))
-            return std::nullopt;
-        if (!blank)
-            return row;
-    }
-    return std::nullopt;
+    CsvReader csv = reader_of(text, delimiter);
+    if (csv.cr_lines)
+        report.warning("its lines end in a bare CR (carriage return), as old Mac spreadsheets "
+                       "write them; read so");
+    return rows_of(csv, std::size_t(-1), report);
+}
+
+std::vector<CsvRow> first_csv_rows(std::string_view text, char delimiter, std::size_t most)
+{
+    CsvReader csv = reader_of(text, delimiter);
+    Report unsaid;
+    return rows_of(csv, most, unsaid);
 }
 
 bool parse_count(std::string_view text, std::uint16_t& number)
@@ -201,20 +223,13 @@ CsvColumns columns_of_header(const CsvRow& header)
     return columns;
 }
 
-void take_count(CsvRow& row, std::optional<std::size_t> at, const char* name, std::uint16_t& number,
-                Report& report)
-{
-    std::string text = csv_cell(row, at);
-    if (!parse_count(text, number))
-        report.error(row.line, std::string(name) + ": " + value_shown(text) +
-                                   " is no whole number from 0 to 65535");
-}
-
 // A field as RFC 4180 writes it: quoted where it holds a comma, a quote or
-// a line end.
+// a line end, and where it begins or ends in a blank, which a reader would
+// otherwise take away.
 void append_field(std::string& line, std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool blank_at_an_end = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos && !blank_at_an_end) {
         line += field;
         return;
     }
@@ -237,14 +252,25 @@ std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::stri
 
 std::string csv_cell(CsvRow& row, std::optional<std::size_t> at)
 {
-    return at ? std::move(row.fields[*at]) : std::string();
+    return at && *at < row.fields.size() ? std::move(row.fields[*at]) : std::string();
 }
 
-std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
+void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Report& report)
+{
+    if (row.fields.size() <= header_fields ||
+        std::all_of(row.fields.begin() + static_cast<std::ptrdiff_t>(header_fields),
+                    row.fields.end(), [](const std::string& field) { return field.empty(); }))
+        return;
+    report.warning(row.line, counted(row.fields.size(), "field", "fields") +
+                                 " where the header has " + std::to_string(header_fields) +
+                                 "; those past the header's are passed over");
+}
+
+std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Report& report,
                                        const std::vector<const char*>& required,
                                        const std::vector<const char*>& taken, const MakeEntry& make)
 {
-    std::vector<CsvRow> rows = read_csv_rows(text, report);
+    std::vector<CsvRow> rows = read_csv_rows(text, delimiter, report);
     std::vector<Entry> entries;
     if (rows.empty()) {
         if (report.errors.empty())
@@ -272,12 +298,7 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
     std::size_t taken_rows = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         CsvRow& row = rows[i];
-        if (row.fields.size() != rows[0].fields.size()) {
-            report.error(row.line, counted(row.fields.size(), "field", "fields") +
-                                       " where the header has " +
-                                       std::to_string(rows[0].fields.size()));
-            continue;
-        }
+        warn_of_fields_past_header(row, rows[0].fields.size(), report);
         Entry entry;
         entry.line = row.line;
         if (!make(row, columns, entry))
@@ -293,20 +314,6 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
     if (first_too_many > 0)
         report.too_many_records(first_too_many, taken_rows);
     return entries;
-}
-
-std::vector<Entry> entries_of_csv(std::string_view text, Report& report)
-{
-    return entries_of_csv_rows(
-        text, report, {"artist", "title"}, {"artist", "title", "label", "discs", "reserved"},
-        [&](CsvRow& row, const CsvColumns& columns, Entry& e) {
-            e.artist = csv_cell(row, csv_column(columns, "artist"));
-            e.title = csv_cell(row, csv_column(columns, "title"));
-            e.label = csv_cell(row, csv_column(columns, "label"));
-            take_count(row, csv_column(columns, "discs"), "discs", e.discs, report);
-            take_count(row, csv_column(columns, "reserved"), "reserved", e.reserved, report);
-            return true;
-        });
 }
 
 std::string csv_of_records(std::span<const CdRecord> records)

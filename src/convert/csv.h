@@ -1,11 +1,11 @@
-// CSV files (RFC 4180): their rows, the library read from and written to them.
+// CSV files as spreadsheets write them (RFC 4180 and its ways): their rows,
+// and the library written to them.
 #pragma once
 
 #include "convert/entry.h"
 #include "convert/report.h"
 
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,13 +20,16 @@ struct CsvRow {
     std::vector<std::string> fields;
 };
 
-// The rows of a CSV file; a file that breaks the format is reported and
-// read only up to the break. A UTF-8 byte-order mark is passed over, empty
-// lines too. Lines end in LF, CRLF or, as the first line shows, a bare CR
-// (said in a warning).
-std::vector<CsvRow> read_csv_rows(std::string_view text, Report& report);
-// The first row alone, nullopt for a file with none or a broken one.
-std::optional<CsvRow> read_csv_header(std::string_view text);
+// The rows of a CSV text (UTF-8) whose fields are separated by `delimiter`;
+// a file that breaks the format is reported and read only up to the break.
+// A UTF-8 byte-order mark is passed over, empty lines too. Lines end in LF,
+// CRLF or, as the first line shows, a bare CR (said in a warning). As
+// spreadsheets read CSV: a field without quotes loses the blanks at its
+// ends and takes a quote inside it as a quote; blanks before and after a
+// quoted field are passed over, and its text is kept as quoted.
+std::vector<CsvRow> read_csv_rows(std::string_view text, char delimiter, Report& report);
+// At most the first `most` rows, faults left unsaid: a look at a file.
+std::vector<CsvRow> first_csv_rows(std::string_view text, char delimiter, std::size_t most);
 // A header's name as the columns know it: without blanks around it, and
 // in lower case.
 std::string csv_name(std::string_view field);
@@ -43,18 +46,22 @@ struct CsvColumns {
 };
 std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name);
 // The field of a row in a column, moved out of the row; empty for a column
-// the header lacks.
+// the header or the row lacks.
 std::string csv_cell(CsvRow& row, std::optional<std::size_t> at);
+// A row that holds more fields than the header: said in a warning where
+// the fields past the header's hold some text.
+void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Report& report);
 
-// The rows after the header, each with as many fields as the header, at
-// most MAX_RECORDS of them; `make` turns one into an entry, or passes over
-// it by giving false. The header must name the `required` columns, and name
-// each column taken only once.
+// The rows after the header (the first row), at most MAX_RECORDS of them;
+// `make` turns one into an entry, or passes over it by giving false. A row
+// with fewer fields than the header has empty texts in the others. The
+// header must name the `required` columns, and name each column taken only
+// once.
 using MakeEntry = std::function<bool(CsvRow& row, const CsvColumns& columns, Entry& entry)>;
-std::vector<Entry> entries_of_csv_rows(std::string_view text, Report& report,
+std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Report& report,
                                        const std::vector<const char*>& required,
                                        const std::vector<const char*>& taken,
                                        const MakeEntry& make);
 
-std::vector<Entry> entries_of_csv(std::string_view text, Report& report);
+// The library as CSV: a header line, then one line per record.
 std::string csv_of_records(std::span<const CdRecord> records);

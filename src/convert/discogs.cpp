@@ -18,7 +18,8 @@ bool is_digit(char c)
 }
 
 // The length of " (12)" at `at`, or 0 when no such number stands there:
-// it ends a name, so the text ends after it, or what joins names follows.
+// it ends a name, so the text ends after it, or a blank or a comma follows,
+// whatever word joins the next name (" & ", " Meets ", " Und ", " - ").
 std::size_t namesake_number_at(std::string_view names, std::size_t at)
 {
     if (names.substr(at, 2) != " (")
@@ -29,13 +30,7 @@ std::size_t namesake_number_at(std::string_view names, std::size_t at)
     if (end == at + 2 || end >= names.size() || names[end] != ')')
         return 0;
     ++end;
-    static constexpr std::array<std::string_view, 16> JOINS = {
-        ", ",   " & ",  " / ",   " Feat. ", " feat. ", " Featuring ", " And ",  " and ",
-        " vs ", " Vs ", " vs. ", " Vs. ",   " = ",     " + ",         " With ", " x "};
-    std::string_view rest = names.substr(end);
-    bool name_ends = rest.empty() || rest.starts_with(',') ||
-                     std::any_of(JOINS.begin(), JOINS.end(),
-                                 [&](std::string_view join) { return rest.starts_with(join); });
+    bool name_ends = end == names.size() || names[end] == ' ' || names[end] == ',';
     return name_ends ? end - at : 0;
 }
 
@@ -62,17 +57,90 @@ std::string without_repeats(std::string_view label, bool& repeated)
 // physical item, else 0; false for an N past 65535.
 bool items_of_medium(std::string_view medium, std::uint32_t& items)
 {
-    // Discogs' physical formats, as its exports name them; "Box", "All
+    // Discogs' physical formats, by the short names its exports give them
+    // ("Flexi", "Cass", "8-Trk") and by their full names; "Box", "All
     // Media" (what holds the others) and "File" are no item of their own.
-    static constexpr std::array<std::string_view, 44> CARRIERS = {
-        "LP",       "12\"",     "10\"",          "7\"",        "Vinyl",       "CD",
-        "CDr",      "CDV",      "SACD",          "DVD",        "DVD-V",       "DVD-A",
-        "DVDr",     "HD DVD",   "HD DVD-R",      "Blu-ray",    "Blu-ray-R",   "UMD",
-        "Cass",     "Cassette", "Microcassette", "Flexi-disc", "Shellac",     "Lathe Cut",
-        "Minidisc", "Acetate",  "VHS",           "Betamax",    "Video 2000",  "Laserdisc",
-        "DAT",      "DCC",      "Reel-To-Reel",  "8-Trk Cart", "4-Trk Cart",  "Cartridge",
-        "Elcaset",  "Cylinder", "Edison Disc",   "Pathé Disc", "Floppy Disk", "Memory Stick",
-        "Hybrid",   "MVD",
+    static constexpr std::array<std::string_view, 80> CARRIERS = {
+        "LP",
+        "12\"",
+        "10\"",
+        "7\"",
+        "Vinyl",
+        "Acetate",
+        "Flexi",
+        "Flexi-disc",
+        "Lathe",
+        "Lathe Cut",
+        "Shellac",
+        "Pathé Disc",
+        "Edison Disc",
+        "Cyl",
+        "Cylinder",
+        "CD",
+        "CDr",
+        "CDV",
+        "SACD",
+        "Minidisc",
+        "MD",
+        "DVD",
+        "DVD-V",
+        "DVD-A",
+        "DVDr",
+        "HD DVD",
+        "HD DVD-R",
+        "Blu-ray",
+        "Blu-ray-R",
+        "Ultra HD Blu-ray",
+        "UMD",
+        "MVD",
+        "Laserdisc",
+        "VHD",
+        "CED",
+        "SelectaVision",
+        "Cass",
+        "Cassette",
+        "Microcassette",
+        "NT Cass",
+        "NT Cassette",
+        "Elcaset",
+        "DC-Int",
+        "DC-International",
+        "DCC",
+        "DAT",
+        "PlayTape",
+        "Pocket Rocker",
+        "RCA Tape",
+        "RCA Tape Cartridge",
+        "Sabamobil",
+        "Tefifon",
+        "4-Trk",
+        "4-Trk Cart",
+        "4-Track Cartridge",
+        "8-Trk",
+        "8-Trk Cart",
+        "8-Track Cartridge",
+        "Cartridge",
+        "Reel",
+        "Reel-To-Reel",
+        "Wire",
+        "Wire Recording",
+        "VHS",
+        "SVHS",
+        "Super VHS",
+        "Betamax",
+        "Betacam",
+        "Betacam SP",
+        "Video 2000",
+        "Video8",
+        "MiniDV",
+        "U-matic",
+        "Cartrivision",
+        "Film Reel",
+        "HitClips",
+        "Floppy Disk",
+        "Floppy",
+        "Memory Stick",
+        "Hybrid",
     };
     medium = trimmed(medium);
     std::uint32_t count = 1;
@@ -167,11 +235,12 @@ bool discs_of_format(std::string_view format, std::uint16_t& discs)
     return true;
 }
 
-bool is_discogs_export(std::string_view text)
+bool is_discogs_export(std::string_view text, char delimiter)
 {
-    std::optional<CsvRow> header = read_csv_header(text);
-    if (!header)
+    std::vector<CsvRow> rows = first_csv_rows(text, delimiter, 1);
+    if (rows.empty())
         return false;
+    const CsvRow* header = &rows[0];
     auto names = [&](const char* wanted) {
         return std::any_of(header->fields.begin(), header->fields.end(),
                            [&](const std::string& field) { return csv_name(field) == wanted; });
@@ -180,16 +249,19 @@ bool is_discogs_export(std::string_view text)
 }
 
 std::vector<Entry> entries_of_discogs(std::string_view text, Report& report,
-                                      const std::optional<std::string>& folder)
+                                      const std::optional<std::string>& folder, char delimiter)
 {
     std::vector<const char*> required = {"Artist", "Title"};
     if (folder)
         required.push_back("CollectionFolder");
     bool in_folder = false;
     std::vector<std::string> folders;
+    bool label_column = true;
     std::vector<Entry> entries = entries_of_csv_rows(
-        text, report, required, {"Artist", "Title", "Label", "Format", "CollectionFolder"},
+        text, delimiter, report, required,
+        {"Artist", "Title", "Label", "Format", "CollectionFolder"},
         [&](CsvRow& row, const CsvColumns& columns, Entry& e) {
+            label_column = csv_column(columns, "label").has_value();
             if (folder) {
                 std::string in(trimmed(csv_cell(row, csv_column(columns, "collectionfolder"))));
                 if (in != *folder) {
@@ -211,6 +283,9 @@ std::vector<Entry> entries_of_discogs(std::string_view text, Report& report,
                              "format: " + value_shown(format) + " counts more than 65535 discs");
             return true;
         });
+    if (!label_column)
+        report.warning("the export has no Label column (made from Discogs' API, say): "
+                       "every label is left empty");
     if (folder && !in_folder && report.errors.empty()) {
         std::string named;
         for (std::size_t i = 0; i < folders.size() && i < 10; ++i)

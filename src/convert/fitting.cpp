@@ -41,7 +41,8 @@ std::string cut_at_word(std::string_view text, std::size_t longest)
     if (text.size() <= longest)
         return std::string(text);
     for (std::size_t at = longest; at > 0; --at) {
-        if (text[at] != ' ')
+        // A word ends before a blank, or before the comma of ", ".
+        if (text[at] != ' ' && text.substr(at, 2) != ", ")
             continue;
         std::string_view head = without_trailing_separators(text.substr(0, at));
         if (!head.empty())

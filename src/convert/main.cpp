@@ -7,6 +7,8 @@
 #include "text/case_fold.h"
 #include "text/printable.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,33 +25,45 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage: quilo-convert [--force | --merge] [--transliterate] [--truncate] [--strict]\n"
-    "                     [--from FORMAT] [--folder NAME] [--to FORMAT] INPUT OUTPUT\n"
+    "                     [--from FORMAT] [--folder NAME] [--to FORMAT]\n"
+    "                     [--delimiter C] [--encoding NAME] [--columns FIELD=NAME,...]\n"
+    "                     [--no-header] INPUT OUTPUT\n"
     "       quilo-convert --help | --version\n";
 
 constexpr const char* HELP =
     "Converts a QUILO library file (QUILO200.DAT) to and from CSV and JSON, and\n"
-    "brings in the CSV file of a Discogs collection export, the tags of a music\n"
-    "folder's audio files, and a beets library.\n"
+    "brings in the sheets of a collection (any CSV a spreadsheet saves), the CSV\n"
+    "file of a Discogs collection export, the tags of a music folder's audio\n"
+    "files, and a beets library.\n"
     "\n"
     "FORMAT is dat (a library file), csv, json, or, for INPUT only, discogs,\n"
     "tags (INPUT a folder: one record for each album its files' tags name) or\n"
     "beets (INPUT the library.db of beets).\n"
     "Without --from or --to, the format comes from the file's extension: .dat,\n"
-    ".csv or .json, in any case. INPUT or OUTPUT - is standard input or output,\n"
-    "and then needs its option.\n"
+    ".csv or .json, in any case (and, for INPUT, .tsv and .txt: CSV too).\n"
+    "INPUT or OUTPUT - is standard input or output, and then needs its option.\n"
+    "A sheet's delimiter, encoding and header are found by themselves.\n"
+    "Texts that do not fit a record are romanised and cut at a word, each\n"
+    "change said in a warning.\n"
     "\n"
     "  --from FORMAT    the format of INPUT\n"
     "  --to FORMAT      the format of OUTPUT\n"
     "  --force          replace an OUTPUT that exists\n"
     "  --merge          add to the library file OUTPUT the records of INPUT it\n"
-    "                   lacks (by artist, title and label, in any case)\n"
-    "  --truncate       cut texts too long for their fields at a word, instead\n"
-    "                   of stopping\n"
+    "                   lacks (by artist, title and label, in any case; an album\n"
+    "                   held twice in INPUT, twice)\n"
+    "  --strict         stop at a text that does not fit, instead of fitting it\n"
+    "  --truncate       cut texts too long for their fields at a word (the\n"
+    "                   default; --strict stops instead)\n"
     "  --transliterate  romanise characters that code page 437 lacks (Cyrillic,\n"
-    "                   Greek, kana, ... in Latin letters), instead of stopping\n"
-    "  --strict         stop at a text that does not fit, from discogs, tags and\n"
-    "                   beets too (which otherwise romanise and cut, with a\n"
-    "                   warning)\n"
+    "                   Greek, kana, ... in Latin letters; the default)\n"
+    "  --delimiter C    the fields of INPUT are separated by C (, ; | or tab)\n"
+    "  --encoding NAME  INPUT is in that encoding (WINDOWS-1252, CP437, ...;\n"
+    "                   any name iconv or ICU knows)\n"
+    "  --columns FIELD=NAME[,FIELD=NAME...]\n"
+    "                   the column of a field (artist, title, label, discs), by\n"
+    "                   its header's text or its number from 1\n"
+    "  --no-header      INPUT has no header: give every column by number\n"
     "  --folder NAME    from discogs, only the rows of that CollectionFolder\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
@@ -72,8 +86,10 @@ struct Options {
     bool force = false;
     bool merge = false;
     bool strict = false;
-    Fitting fitting;
+    bool fitting_asked = false; // --truncate or --transliterate, which are the default
     std::optional<std::string> folder;
+    std::optional<std::string> encoding;
+    SheetOptions sheet;
     std::optional<Format> from, to;
     std::string input, output;
 };
@@ -114,15 +130,27 @@ std::optional<Format> format_named(std::string_view name)
     return std::nullopt;
 }
 
-// .dat, .csv and .json in any case.
-std::optional<Format> format_of_name(const std::string& name)
+// A file name's extension in lower case, "" for none.
+std::string extension_of(const std::string& name)
 {
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return std::nullopt;
-    std::string extension = lower_case(name.substr(dot + 1));
+        return "";
+    return lower_case(name.substr(dot + 1));
+}
+
+// .dat, .csv and .json in any case; an INPUT's .tsv and .txt (a
+// spreadsheet's "Unicode text", a music program's track list) are CSV too,
+// and so is a spreadsheet program's own file (.xlsx, .ods, .xls), which the
+// reading refuses with what to do.
+std::optional<Format> format_of_name(const std::string& name, bool input)
+{
+    std::string extension = extension_of(name);
     if (extension == "discogs")
         return std::nullopt; // a Discogs export is a .csv: it takes --from
+    if (input && (extension == "tsv" || extension == "txt" || extension == "xlsx" ||
+                  extension == "ods" || extension == "xls"))
+        return Format::csv;
     return format_named(extension);
 }
 
@@ -132,7 +160,7 @@ Format format_of(const std::optional<Format>& given, const std::string& name, co
         return *given;
     if (name == "-")
         usage_error(std::string("- needs ") + option);
-    std::optional<Format> format = format_of_name(name);
+    std::optional<Format> format = format_of_name(name, std::string_view(option) == "--from");
     if (!format)
         usage_error("can't tell the format of " + name + " from its name; give " + option);
     return *format;
@@ -147,12 +175,41 @@ bool takes_no_value(const option* options, int value)
     return false;
 }
 
+// --delimiter's character: one of the punctuation, or a tab ("tab" or
+// "\\t" for it too).
+char delimiter_named(std::string_view given)
+{
+    if (given == "tab" || given == "\\t" || given == "\t")
+        return '\t';
+    if (given.size() != 1 || given[0] == '"' || given[0] == ' ' ||
+        !std::ispunct(static_cast<unsigned char>(given[0])))
+        usage_error("--delimiter takes one character, such as , ; | or tab, not " +
+                    std::string(given));
+    return given[0];
+}
+
+// Whether the columns name the artist and the title, and each by its number.
+bool columns_by_number(const std::vector<ColumnChoice>& columns)
+{
+    auto given = [&](const char* field) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const ColumnChoice& column) { return column.field == field; });
+    };
+    return given("artist") && given("title") &&
+           std::all_of(columns.begin(), columns.end(),
+                       [](const ColumnChoice& column) { return column.number > 0; });
+}
+
 Options parse_options(int argc, char** argv)
 {
     enum {
         FROM = 256,
         TO,
         FOLDER,
+        DELIMITER,
+        ENCODING,
+        COLUMNS,
+        NO_HEADER,
         FORCE,
         MERGE,
         STRICT,
@@ -165,6 +222,10 @@ Options parse_options(int argc, char** argv)
         {"from", required_argument, nullptr, FROM},
         {"to", required_argument, nullptr, TO},
         {"folder", required_argument, nullptr, FOLDER},
+        {"delimiter", required_argument, nullptr, DELIMITER},
+        {"encoding", required_argument, nullptr, ENCODING},
+        {"columns", required_argument, nullptr, COLUMNS},
+        {"no-header", no_argument, nullptr, NO_HEADER},
         {"merge", no_argument, nullptr, MERGE},
         {"strict", no_argument, nullptr, STRICT},
         {"force", no_argument, nullptr, FORCE},
@@ -195,18 +256,34 @@ Options parse_options(int argc, char** argv)
             break;
         }
         case FOLDER: options.folder = optarg; break;
+        case DELIMITER: options.sheet.delimiter = delimiter_named(optarg); break;
+        case ENCODING:
+            if (!knows_encoding(optarg))
+                usage_error(std::string("neither iconv nor ICU knows an encoding called ") +
+                            optarg + " ('iconv -l' lists them)");
+            options.encoding = optarg;
+            break;
+        case COLUMNS:
+            if (std::string fault; !parse_columns(optarg, options.sheet.columns, fault))
+                usage_error(fault);
+            break;
+        case NO_HEADER: options.sheet.header = false; break;
         case FORCE: options.force = true; break;
         case MERGE: options.merge = true; break;
         case STRICT: options.strict = true; break;
-        case TRUNCATE: options.fitting.truncate = true; break;
-        case TRANSLITERATE: options.fitting.transliterate = true; break;
+        case TRUNCATE:
+        case TRANSLITERATE: options.fitting_asked = true; break;
         case HELP_OPTION: std::printf("%s\n%s", USAGE, HELP); std::exit(0);
         case VERSION: std::printf("quilo-convert %s\n", QUILO_VERSION); std::exit(0);
         default:
             if (optopt == FROM || optopt == TO)
                 usage_error(std::string(argv[optind - 1]) + " needs a FORMAT");
-            if (optopt == FOLDER)
+            if (optopt == FOLDER || optopt == ENCODING)
                 usage_error(std::string(argv[optind - 1]) + " needs a NAME");
+            if (optopt == DELIMITER)
+                usage_error(std::string(argv[optind - 1]) + " needs a character");
+            if (optopt == COLUMNS)
+                usage_error(std::string(argv[optind - 1]) + " needs FIELD=NAME");
             if (takes_no_value(long_options, optopt))
                 usage_error(std::string(argv[optind - 1]) + " takes no value");
             usage_error(std::string("unknown option ") + argv[optind - 1]);
@@ -216,7 +293,9 @@ Options parse_options(int argc, char** argv)
         usage_error("give INPUT and OUTPUT");
     options.input = argv[optind];
     options.output = argv[optind + 1];
-    if (options.strict && (options.fitting.truncate || options.fitting.transliterate))
+    if (!options.sheet.header && !columns_by_number(options.sheet.columns))
+        usage_error("--no-header needs the columns by number: --columns artist=1,title=2");
+    if (options.strict && options.fitting_asked)
         usage_error("--strict stops where --truncate and --transliterate mend: give one or the "
                     "other");
     if (options.merge && options.force)
@@ -259,9 +338,10 @@ std::string bytes_of(const std::string& name, const std::string& shown_name)
 
 // The format the input is read in. A file taken for CSV by its name whose
 // header is a Discogs export's is read as one.
-Format input_format(const Options& options, Format from, std::string_view bytes, Report& report)
+Format input_format(const Options& options, Format from, std::string_view text, char delimiter,
+                    Report& report)
 {
-    if (from != Format::csv || !is_discogs_export(bytes))
+    if (from != Format::csv || !is_discogs_export(text, delimiter))
         return from;
     if (options.from)
         fail(input_name(options), "the header is a Discogs collection export's (Catalog#, "
@@ -269,6 +349,38 @@ Format input_format(const Options& options, Format from, std::string_view bytes,
     report.warning("the header is a Discogs collection export's (Catalog#, release_id, ...), "
                    "so it is read as --from discogs");
     return Format::discogs;
+}
+
+// The options that only a sheet takes, given for another format.
+void check_sheet_options(const Options& options, Format from)
+{
+    if (options.folder && from != Format::discogs)
+        usage_error("--folder picks the rows of a Discogs export; give --from discogs");
+    bool sheet = from == Format::csv || from == Format::discogs;
+    if (!sheet && (options.sheet.delimiter || options.encoding))
+        usage_error("--delimiter and --encoding are for CSV input (--from csv or discogs)");
+    if (from != Format::csv && (!options.sheet.columns.empty() || !options.sheet.header))
+        usage_error("--columns and --no-header are for a sheet (--from csv)");
+}
+
+// The entries of a sheet or a Discogs export, from its bytes.
+std::vector<Entry> entries_of_text_input(const Options& options, Format& from, std::string bytes,
+                                         Report& report)
+{
+    std::optional<std::string> text = utf8_of_sheet(bytes, options.encoding, report);
+    std::string().swap(bytes);
+    if (!text)
+        return {};
+    SheetOptions sheet = options.sheet;
+    // A .tsv is separated by tabs, unless --delimiter says otherwise.
+    if (!sheet.delimiter && extension_of(options.input) == "tsv")
+        sheet.delimiter = '\t';
+    sheet.delimiter = sheet_delimiter(*text, sheet, report);
+    from = input_format(options, from, *text, *sheet.delimiter, report);
+    check_sheet_options(options, from);
+    return from == Format::csv
+               ? entries_of_csv(*text, report, sheet)
+               : entries_of_discogs(*text, report, options.folder, *sheet.delimiter);
 }
 
 // A music folder's tags, or a beets library: no bytes to read whole. Their
@@ -279,7 +391,7 @@ std::vector<CdRecord> read_collection(const Options& options, Format from, Repor
         usage_error(std::string("--from ") +
                     (from == Format::tags ? "tags reads a folder" : "beets reads a library file") +
                     "; - is none");
-    Fitting fitting = options.strict ? options.fitting : Fitting{true, true};
+    Fitting fitting = options.strict ? Fitting{} : Fitting{true, true};
     if (from == Format::beets)
         return records_of_entries(entries_of_beets(options.input, report), fitting, report);
     std::vector<TaggedAlbum> albums =
@@ -289,14 +401,10 @@ std::vector<CdRecord> read_collection(const Options& options, Format from, Repor
 
 std::vector<CdRecord> read_input(const Options& options, Format from, Format to, Report& report)
 {
-    if (options.folder && (from == Format::tags || from == Format::beets))
-        usage_error("--folder picks the rows of a Discogs export; give --from discogs");
+    check_sheet_options(options, from == Format::csv && options.folder ? Format::discogs : from);
     if (from == Format::tags || from == Format::beets)
         return read_collection(options, from, report);
     std::string bytes = bytes_of(options.input, input_name(options));
-    from = input_format(options, from, bytes, report);
-    if (options.folder && from != Format::discogs)
-        usage_error("--folder picks the rows of a Discogs export; give --from discogs");
     std::vector<CdRecord> records;
     if (from == Format::dat) {
         records = records_of_dat(bytes, report);
@@ -304,16 +412,13 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
             warn_of_unended_texts(records, report);
         return records;
     }
-    std::vector<Entry> entries = from == Format::csv ? entries_of_csv(bytes, report)
-                                 : from == Format::json
-                                     ? entries_of_json(bytes, report)
-                                     : entries_of_discogs(bytes, report, options.folder);
+    std::vector<Entry> entries =
+        from == Format::json ? entries_of_json(bytes, report)
+                             : entries_of_text_input(options, from, std::move(bytes), report);
     std::string().swap(bytes);
-    // An import from Discogs always fits its texts: a record cannot hold
-    // all that Discogs has.
-    Fitting fitting = options.fitting;
-    if (from == Format::discogs && !options.strict)
-        fitting = Fitting{true, true};
+    // Every input is fitted to the records (a record cannot hold all that a
+    // sheet or Discogs has), unless --strict asks to stop instead.
+    Fitting fitting = options.strict ? Fitting{} : Fitting{true, true};
     // The texts are checked even after other faults, so that one run tells
     // them all (up to the limit), each under its line.
     return records_of_entries(entries, fitting, report);

@@ -2,7 +2,7 @@
 #include "convert/merge.h"
 #include "text/case_fold.h"
 
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
@@ -26,12 +26,18 @@ std::string album_of(const CdRecord& record)
 std::vector<CdRecord> records_to_add(std::span<const CdRecord> library,
                                      std::span<const CdRecord> incoming)
 {
-    std::set<std::string> albums;
+    // A collector may own an album twice (another pressing): what the
+    // library holds k times is added for each time past k the input has it.
+    std::map<std::string, std::size_t> held;
     for (const CdRecord& record : library)
-        albums.insert(album_of(record));
+        ++held[album_of(record)];
     std::vector<CdRecord> added;
-    for (const CdRecord& record : incoming)
-        if (!albums.contains(album_of(record)))
+    for (const CdRecord& record : incoming) {
+        std::size_t& copies = held[album_of(record)];
+        if (copies > 0)
+            --copies;
+        else
             added.push_back(record);
+    }
     return added;
 }

@@ -1,6 +1,7 @@
 # bash completion for quilo-convert                        -*- shell-script -*-
-# Its options, the formats --from and --to take, and file names for INPUT
-# and OUTPUT (a folder for the INPUT of --from tags). bash-completion loads it the first time quilo-convert is
+# Its options, the formats --from and --to take, the delimiters, encodings
+# and fields of a sheet, and file names for INPUT and OUTPUT (a folder for the
+# INPUT of --from tags). bash-completion loads it the first time quilo-convert is
 # completed, from its completions folder, by the command's name.
 
 _quilo_convert()
@@ -22,6 +23,21 @@ _quilo_convert()
             # the name of a folder of the Discogs collection: nothing to offer
             return
             ;;
+        --delimiter)
+            COMPREPLY=($(compgen -W "';' '|' ',' tab" -- "$cur"))
+            return
+            ;;
+        --encoding)
+            # the encodings of the sheets people keep; iconv -l lists the rest
+            COMPREPLY=($(compgen -W 'UTF-8 UTF-16 WINDOWS-1252 ISO-8859-1 ISO-8859-15
+                WINDOWS-1250 WINDOWS-1251 CP437 CP850 MACINTOSH' -- "$cur"))
+            return
+            ;;
+        --columns)
+            COMPREPLY=($(compgen -W 'artist= title= label= discs=' -- "$cur"))
+            compopt -o nospace
+            return
+            ;;
         --help | --version)
             return
             ;;
@@ -30,7 +46,8 @@ _quilo_convert()
 
     if [[ $cur == -?* ]]; then
         COMPREPLY=($(compgen -W '--from --to --force --truncate --transliterate
-            --merge --strict --folder --help --version' -- "$cur"))
+            --merge --strict --folder --delimiter --encoding --columns --no-header
+            --help --version' -- "$cur"))
         return
     fi
     # A music folder is the INPUT of --from tags: folders only, until it is given.
@@ -38,7 +55,7 @@ _quilo_convert()
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         [[ $word == --from=tags || ($word == tags && ${words[i - 1]} == --from) ]] && tags=1
-        [[ $word != -* && ${words[i - 1]} != --@(from|to|folder) ]] && given=$((given + 1))
+        [[ $word != -* && ${words[i - 1]} != --@(from|to|folder|delimiter|encoding|columns) ]] && given=$((given + 1))
     done
     if ((tags && given == 0)); then
         _filedir -d

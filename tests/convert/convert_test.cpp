@@ -94,13 +94,13 @@ TEST(CsvRead, EveryColumnQuotingAndLineEnd)
          {{2, "A, B", "say \"hi\"", "", 0, 0},
           {3, "two\r\nlines", "x\ny\nz", "", 0, 0},
           {7, "C", "D", "", 0, 0}}},
-        {"blanks kept, empty fields, empty numbers 0",
-         "artist,title,label,discs\n  A , T,,\n",
-         {{2, "  A ", " T", "", 0, 0}}},
+        {"blanks around a field go, those inside quotes stay; empty numbers 0",
+         "artist,title,label,discs\n  A , T,\"  L \",\n",
+         {{2, "A", "T", "  L ", 0, 0}}},
         {"empty lines passed over",
          "artist,title\n\nA,T\r\n\r\n\nB,U\n\n",
          {{3, "A", "T", "", 0, 0}, {6, "B", "U", "", 0, 0}}},
-        {"a quoted empty field is a field", "artist,title\n\"\",\n", {{2, "", "", "", 0, 0}}},
+        {"a quoted empty field is a field", "artist,title\n\"\",T\n", {{2, "", "T", "", 0, 0}}},
         {"only a header", "artist,title\r\n", {}},
         {"a lone CR stays in the text", "artist,title\nA\rB,T\n", {{2, "A\rB", "T", "", 0, 0}}},
     };
@@ -120,23 +120,21 @@ TEST(CsvRead, EachFaultIsNamedWithItsLine)
     } cases[] = {
         {"", "in.csv:1: there is no header line\n"},
         {"\n\n", "in.csv:1: there is no header line\n"},
-        {"title,label\nT,L\n", "in.csv:1: the header names no artist column\n"},
-        {"artist,label\nA,L\n", "in.csv:1: the header names no title column\n"},
+        {"title,label\nT,L\n",
+         "in.csv:1: the header names no artist column: none of its names is Album Artist, "
+         "AlbumArtist, Artist, Artists, Artist Name, Band, Performer, Interpret, Künstler, Artiste "
+         "or Artista "
+         "(in any case); --columns artist=NAME names it\n"},
+        {"artist,label\nA,L\n",
+         "in.csv:1: the header names no title column: none of its names is Album, Album Title, "
+         "Album Name, Title, Release, Release Title, Record, Titel, Titre or Título (in any "
+         "case); --columns title=NAME names it\n"},
         {"artist,title,Artist\nA,T,B\n",
-         "in.csv:1: the header names the column artist more than once\n"},
+         "in.csv:1: the header names the column \"artist\" more than once\n"},
         {"artist,title\nA,T\n\"never\nclosed,T\n", "in.csv:3: a quoted field never ends\n"},
         {"artist,title\nA,\"T\"x\n", "in.csv:2: a quoted field goes on after its closing quote\n"},
-        {"artist,title\nA,\"T\nU\" \n",
+        {"artist,title\nA,\"T\nU\" x\n",
          "in.csv:3: a quoted field goes on after its closing quote\n"},
-        {"artist,title\nA,T\"\n", "in.csv:2: a quote inside a field that is not quoted\n"},
-        {"artist,title\nA,T,X\nB\n",
-         "in.csv:2: 3 fields where the header has 2\nin.csv:3: 1 field where the header has 2\n"},
-        {"artist,title,discs,reserved\nA,T,65536,0\nB,T,-1,x\nC,T,2.0, 1\n",
-         "in.csv:2: discs: \"65536\" is no whole number from 0 to 65535\n"
-         "in.csv:3: discs: \"-1\" is no whole number from 0 to 65535\n"
-         "in.csv:3: reserved: \"x\" is no whole number from 0 to 65535\n"
-         "in.csv:4: discs: \"2.0\" is no whole number from 0 to 65535\n"
-         "in.csv:4: reserved: \" 1\" is no whole number from 0 to 65535\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
@@ -171,13 +169,14 @@ TEST(CsvRead, MoreThan4096RecordsIsAFaultAtTheFirstOneTooMany)
 
 TEST(CsvRead, AtMostTwentyFaultsAreTold)
 {
-    std::string csv = "artist,title,discs\n";
+    std::string csv = "artist,title\n";
     for (int i = 0; i < 30; ++i)
-        csv += "A,T,x\n";
+        csv += "A," + std::string(51, 'x') + "\n";
     Report report = report_for("in.csv");
-    entries_of_csv(csv, report);
+    records_of_entries(entries_of_csv(csv, report), {}, report); // --strict
     ASSERT_EQ(report.errors.size(), 20u);
-    EXPECT_EQ(report.errors.back(), "in.csv:21: discs: \"x\" is no whole number from 0 to 65535");
+    EXPECT_EQ(report.errors.back(), "in.csv:21: the title \"" + std::string(51, 'x') +
+                                        "\" is 51 characters long; at most 50 fit");
     EXPECT_EQ(report.errors_by_line().back(), "in.csv: and 10 more errors");
 }
 
@@ -191,7 +190,7 @@ TEST(CsvWrite, HeaderCrlfAndQuotingWhereItMustBe)
     EXPECT_EQ(csv_of_records(records), "artist,title,label,discs,reserved\r\n"
                                        "Plain,\"With, comma\",\"Say \"\"so\"\"\",2,513\r\n"
                                        ",,,0,0\r\n"
-                                       "été,☺←◙♪, blank ,65535,65535\r\n");
+                                       "été,☺←◙♪,\" blank \",65535,65535\r\n");
     EXPECT_EQ(csv_of_records({}), "artist,title,label,discs,reserved\r\n");
 }
 
@@ -329,6 +328,41 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
     }
 }
 
+// Each field cut to its own width at a word, its zero byte inside it.
+TEST(RecordsOfEntries, CutsKeepEachTextsZeroByteInItsField)
+{
+    const std::string fifty(50, 'a'), tees(45, 't'), ells(21, 'l');
+    const struct {
+        std::string artist, title, label;
+        std::string cut_artist, cut_title, cut_label;
+    } cases[] = {
+        {fifty + " b", tees + " uvw xyz", "Alpha Beta Gamma Delta", fifty, tees + " uvw",
+         "Alpha Beta Gamma"},
+        {"A", "T", ells + "l", "A", "T", ells},
+        {"A", "T", "Sub Pop, Tupelo, Other Label", "A", "T", "Sub Pop, Tupelo"},
+        {"A", "T", "Twenty One Characters", "A", "T", "Twenty One Characters"},
+        {"A", "T", "Twenty One Characters!", "A", "T", "Twenty One"},
+    };
+    for (const auto& c : cases) {
+        Entry entry;
+        entry.line = 2;
+        entry.artist = c.artist;
+        entry.title = c.title;
+        entry.label = c.label;
+        Report report;
+        report.input = "in.csv";
+        std::vector<CdRecord> records = records_of_entries({entry}, {true, true}, report);
+        ASSERT_EQ(records.size(), 1u);
+        const CdRecord& record = records[0];
+        EXPECT_EQ(record.artist[50], '\0') << c.artist;
+        EXPECT_EQ(record.title[50], '\0') << c.title;
+        EXPECT_EQ(record.label[21], '\0') << c.label;
+        EXPECT_EQ(field_text(record.artist), c.cut_artist);
+        EXPECT_EQ(field_text(record.title), c.cut_title);
+        EXPECT_EQ(field_text(record.label), c.cut_label);
+    }
+}
+
 // One word of each script, through ICU; what code page 437 has stays.
 TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
 {
@@ -377,6 +411,11 @@ TEST(Cutting, AtTheLastWordThatFitsWithoutASeparatorLeft)
         {"Alpha, Alpha Music Group", 21, "Alpha, Alpha Music", "Alpha"},
         {"Very Long Label Name Ltd, Other", 21, "Very Long Label Name", "Very Long Label Name"},
         {"Fits", 21, "Fits", "Fits"},
+        // A word that ends just at the limit stays.
+        {"Alpha Beta Gamma", 10, "Alpha Beta", "Alpha Beta"},
+        {"Alpha, Beta, Gamma", 11, "Alpha, Beta", "Alpha, Beta"},
+        {"Alpha Beta Gamma", 9, "Alpha", "Alpha"},
+        {"Twenty One Characters Label", 21, "Twenty One Characters", "Twenty One Characters"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cut_at_word(c.text, c.longest), c.artist) << c.text;
@@ -525,7 +564,12 @@ TEST(Discogs, NamesakeNumbersGoWhereverANameEnds)
         {"Prince", "Prince"},
         {"Sunn O))) (2)", "Sunn O)))"},
         {"Live (1999)x", "Live (1999)x"},
-        {"Band (2) Live", "Band (2) Live"},
+        {"Band (2) Live", "Band Live"},
+        {"Sublime (2) Meets Scientist & Mad Professor", "Sublime Meets Scientist & Mad Professor"},
+        {"DJ (3) Presents A (2), B (4) Pres. C (5)", "DJ Presents A, B Pres. C"},
+        {"A (2) Ft. B (3) with C (4)", "A Ft. B with C"},
+        {"A (2) Und B (3) Et C (4) y D (5) Con E (6)", "A Und B Et C y D Con E"},
+        {"A (2) - B (3)", "A - B"},
         {"Band ()", "Band ()"},
         {"Band (2)(3)", "Band (2)(3)"},
         {"", ""},
@@ -552,6 +596,19 @@ TEST(Discogs, TheDiscsAreThePhysicalItemsTheFormatNames)
         {"All Media, Ltd + 2xBlu-ray + Flexi-disc", true, 3},
         {"File, MP3, Album", true, 0},
         {"Shellac, 10\"", true, 1},
+        // The carriers by the short names the exports give them.
+        {"LP, Album, RE + Flexi, 7\"", true, 2},
+        {"Flexi, 7\", Single, S/Sided", true, 1},
+        {"Lathe, 10\" + Acetate, 12\" + 3xShellac, 10\"", true, 5},
+        {"Cass, Album + 8-Trk, Album + 4-Trk + Reel, 7\"", true, 4},
+        {"CDr, Album + CDV + SACD, Hybrid + 2xMinidisc", true, 5},
+        {"DVDr + DVD-V + Blu-ray + DAT + VHS, PAL + Laserdisc, 12\"", true, 6},
+        // Descriptions after a carrier, or after what holds the others,
+        // count nothing of their own.
+        {"Vinyl, LP, Album, 7\"", true, 1},
+        {"CD, Album, Enhanced, CD-ROM", true, 1},
+        {"Box, Ltd, 7\", LP", true, 0},
+        {"File, FLAC, CD", true, 0},
         {"", true, 0},
         {"2CD", true, 0},
         {"65535xCD", true, 65535},
@@ -587,6 +644,11 @@ TEST(Discogs, TrimmedRepeatsDroppedAndOnePartOfEachText)
          "T",
          "Some Records (3), Some Records",
          {2, "Some", "T", "Some Records", 0, 0},
+         "c.csv:2: label's repeats dropped\n"},
+        {"A",
+         "T",
+         "Alpha, Beta, Alpha, Gamma, Beta",
+         {2, "A", "T", "Alpha, Beta, Gamma", 0, 0},
          "c.csv:2: label's repeats dropped\n"},
         {"Love = Light", "T", "L", {2, "Love = Light", "T", "L", 0, 0}, ""},
         {"Звезда = Star",
@@ -690,6 +752,35 @@ TEST(Discogs, FolderTakesItsRowsOnlyAndTheLimitCountsThoseRows)
     EXPECT_EQ(joined(no_column.errors), "c.csv:1: the header names no CollectionFolder column\n");
 }
 
+TEST(Discogs, AFolderIsTakenByItsWholeName)
+{
+    std::string csv = "Artist,Title,CollectionFolder\n"
+                      "A,T,Acid Jazz\nB,U,Jazz Fusion\nC,V, Jazz \nD,W,jazz\nE,X,Jazz\n";
+    Report report;
+    report.input = "c.csv";
+    std::vector<Entry> entries = entries_of_discogs(csv, report, "Jazz");
+    EXPECT_TRUE(report.errors.empty()) << joined(report.errors);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].artist, "C");
+    EXPECT_EQ(entries[1].artist, "E");
+}
+
+TEST(Discogs, AnExportWithoutALabelColumnSaysSoOnce)
+{
+    Report report;
+    report.input = "c.csv";
+    std::vector<Entry> entries = entries_of_discogs(
+        "Catalog#,Artist,Title,Format,release_id\nX,A,T,CD,1\nY,B,U,LP,2\n", report);
+    EXPECT_TRUE(report.errors.empty());
+    expect_entries(entries, {{2, "A", "T", "", 1, 0}, {3, "B", "U", "", 1, 0}}, "no label");
+    EXPECT_EQ(joined(report.warnings), "c.csv: the export has no Label column (made from "
+                                       "Discogs' API, say): every label is left empty\n");
+    Report no_title;
+    no_title.input = "c.csv";
+    entries_of_discogs("Catalog#,Artist,Label,release_id\nX,A,L,1\n", no_title);
+    EXPECT_EQ(joined(no_title.errors), "c.csv:1: the header names no Title column\n");
+}
+
 TEST(CsvRead, LinesEndInLfCrlfOrABareCr)
 {
     for (const char* end : {"\n", "\r\n", "\r"}) {
@@ -719,6 +810,39 @@ TEST(Merge, OnlyTheRecordsTheLibraryLacksInTheirOrder)
     EXPECT_EQ(field_text(added[1].label), "Other");
     library.insert(library.end(), added.begin(), added.end());
     EXPECT_TRUE(records_to_add(library, incoming).empty());
+}
+
+// An album owned twice (another pressing) is two records, and stays two.
+TEST(Merge, CopiesPastThoseTheLibraryHoldsAreAdded)
+{
+    CdRecord a = record_of("A", "T", "L", 1), b = record_of("B", "U", "", 1);
+    const struct {
+        const char* why;
+        std::vector<CdRecord> library, incoming;
+        std::vector<std::string> added; // their artists and titles
+    } cases[] = {
+        {"a second copy of what the library holds once", {a}, {a, b, a}, {"B|U", "A|T"}},
+        {"as many copies as it holds: none", {a, a}, {a, a}, {}},
+        {"three copies where it holds one", {a}, {a, a, a}, {"A|T", "A|T"}},
+        {"into an empty library, every copy", {}, {b, b}, {"B|U", "B|U"}},
+        // The fields are compared each on its own, never run together.
+        {"AB and C is not A and BC",
+         {record_of("AB", "C", "", 1)},
+         {record_of("A", "BC", "", 1), record_of("A", "B", "C", 1)},
+         {"A|BC", "A|B"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CdRecord> added = records_to_add(c.library, c.incoming);
+        std::vector<std::string> got;
+        for (const CdRecord& record : added)
+            got.push_back(std::string(field_text(record.artist)) + "|" +
+                          std::string(field_text(record.title)));
+        EXPECT_EQ(got, c.added) << c.why;
+        // Merged once, the same input again adds nothing.
+        std::vector<CdRecord> merged = c.library;
+        merged.insert(merged.end(), added.begin(), added.end());
+        EXPECT_TRUE(records_to_add(merged, c.incoming).empty()) << c.why;
+    }
 }
 
 // ---- The library file ----

@@ -315,17 +315,29 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(done.stderr.decode(), "quilo-convert: standard input: " + message)
         self.assertEqual(sorted(os.listdir(self.directory)), ["big.csv"])
 
+    def test_input_of_exactly_64_mib_is_read(self):
+        start, end = b"artist,title\nA,T", b"\n"
+        sheet = start + b" " * ((64 << 20) - len(start) - len(end)) + end
+        self.assertEqual(len(sheet), 64 << 20)
+        self.put("big.csv", sheet)
+        for arguments, stdin in ((["big.csv", "file.dat"], b""),
+                                 (["--from", "csv", "-", "pipe.dat"], sheet)):
+            with self.subTest(arguments=arguments):
+                self.assert_converts(*arguments, stdin=stdin)
+                self.assertEqual(self.get(arguments[-1]), record(b"A", b"T"))
+
     def test_a_wrong_input_writes_nothing_and_says_where(self):
         cases = [
             ("in.csv", "artist,title,discs\r\nA,T,1\r\n" + "B,%s,2\r\n" % ("x" * 51) +
-             "C,中,65536\r\n",
+             "中,T,6\r\n",
              "quilo-convert: in.csv:3: the title \"%s\" is 51 characters long; at most 50 "
              "fit\n" % ("x" * 51) +
-             "quilo-convert: in.csv:4: discs: \"65536\" is no whole number from 0 to 65535\n"
-             "quilo-convert: in.csv:4: the title holds '中' (U+4E2D), a character that code "
+             "quilo-convert: in.csv:4: the artist holds '中' (U+4E2D), a character that code "
              "page 437 lacks\n"),
             ("in.csv", "title\r\nT\r\n", "quilo-convert: in.csv:1: the header names no artist "
-             "column\n"),
+             "column: none of its names is Album Artist, AlbumArtist, Artist, Artists, Artist "
+             "Name, Band, Performer, Interpret, Künstler, Artiste or Artista (in any case); "
+             "--columns artist=NAME names it\n"),
             ("in.csv", "artist,title\r\nA,\"T\r\n", "quilo-convert: in.csv:2: a quoted field "
              "never ends\n"),
             ("in.json", '[{"artist":"A","title":"T"},\n{"artist":"B","title":"U","discs":"2"}]',
@@ -342,7 +354,7 @@ class ConvertCommandLineTest(unittest.TestCase):
         for source, content, errors in cases:
             with self.subTest(content=content):
                 self.put(source, content.encode())
-                done = self.run_convert(source, "out.dat")
+                done = self.run_convert("--strict", source, "out.dat")
                 self.assertEqual(done.returncode, 1)
                 # In the order of the input, whatever found them.
                 self.assertEqual(done.stderr.decode(), errors)
@@ -350,13 +362,13 @@ class ConvertCommandLineTest(unittest.TestCase):
                 os.unlink(self.path(source))
 
     def test_at_most_twenty_faults_are_told(self):
-        self.put("in.csv", ("artist,title,discs\n" + "A,T,x\n" * 30).encode())
-        done = self.run_convert("in.csv", "out.json")
+        self.put("in.csv", ("artist,title\n" + "A,%s\n" % ("x" * 51) * 30).encode())
+        done = self.run_convert("--strict", "in.csv", "out.json")
         self.assertEqual(done.returncode, 1)
         lines = done.stderr.decode().splitlines()
         self.assertEqual(len(lines), 21)
-        self.assertEqual(lines[0], "quilo-convert: in.csv:2: discs: \"x\" is no whole number "
-                                   "from 0 to 65535")
+        self.assertEqual(lines[0], "quilo-convert: in.csv:2: the title \"%s\" is 51 characters "
+                                   "long; at most 50 fit" % ("x" * 51))
         self.assertEqual(lines[20], "quilo-convert: in.csv: and 10 more errors")
         self.assertFalse(os.path.exists(self.path("out.json")))
 
@@ -369,6 +381,72 @@ class ConvertCommandLineTest(unittest.TestCase):
             "quilo-convert: in.csv:2: title romanised"])
         self.assertEqual(self.get("out.dat"),
                          record(b"y" * 50, b"It's", b"", 0) + record(b"A", b"T", b"", 0))
+
+    def test_a_sheet_by_its_options(self):
+        """What the sheet itself cannot say, said on the command line; and
+        what is no sheet refused with what to do."""
+        self.put("dos.csv", b"Artist;Title\r\nBj\x94rk;D\x82but\r\n")
+        self.put("bare.csv", b"Bjork|Debut|2\nSugarcubes|Life's Too Good|1\n")
+        self.put("names.csv", b"Who,What,Company\nA,T,L\n")
+        self.put("list.tsv", b"artist\ttitle\nA, B\tT; U\n")
+        self.put("Library.txt", "\ufeffName\tArtist\tAlbum\rOne\tA\tT\rTwo\tA\tT\r"
+                 .encode("utf-16-le"))
+        self.put("book.xlsx", b"PK\x03\x04\x14\x00\x06\x00" + b"\x00" * 20)
+        self.put("song.csv", b"ID3\x04\x00\x00\x00\x00\x00\x00" + bytes(range(256)))
+        cases = [
+            (["--encoding", "437", "dos.csv"], record(b"Bj\x94rk", b"D\x82but"),
+             "quilo-convert: dos.csv: the fields are separated by semicolons (;), not commas: "
+             "read so (--delimiter gives another)\n"),
+            (["--no-header", "--delimiter", "|", "--columns", "artist=1,title=2,discs=3",
+              "bare.csv"],
+             record(b"Bjork", b"Debut", b"", 2) + record(b"Sugarcubes", b"Life's Too Good", b"", 1),
+             ""),
+            (["--columns", "artist=Who,title=What", "names.csv"], record(b"A", b"T", b"L"), ""),
+            (["list.tsv"], record(b"A, B", b"T; U"), ""),
+            (["Library.txt"], record(b"A", b"T"),
+             "quilo-convert: Library.txt: the fields are separated by tabs, not commas: read so "
+             "(--delimiter gives another)\n"
+             "quilo-convert: Library.txt: its lines end in a bare CR (carriage return), as old "
+             "Mac spreadsheets write them; read so\n"
+             "quilo-convert: Library.txt:1: a list of tracks (its column \"Name\"): one record "
+             "for each album, in the order of its first track\n"),
+        ]
+        for arguments, library, stderr in cases:
+            with self.subTest(arguments=arguments):
+                done = self.run_convert("--force", *arguments, "out.dat")
+                self.assertEqual((done.returncode, done.stderr.decode()), (0, stderr))
+                self.assertEqual(self.get("out.dat"), library)
+        os.unlink(self.path("out.dat"))
+        refusals = [
+            ("book.xlsx", "quilo-convert: book.xlsx: a spreadsheet program's own file (a ZIP "
+             "archive, as .xlsx and .ods files are), not CSV: save it as CSV (comma or semicolon "
+             "separated) and give that file\n"),
+            ("song.csv", "quilo-convert: song.csv: no text: it holds NUL bytes (the first on "
+             "line 1), as audio files, pictures and programs do, so it is not read\n"),
+        ]
+        for name, message in refusals:
+            with self.subTest(refused=name):
+                done = self.run_convert(name, "out.dat")
+                self.assertEqual((done.returncode, done.stderr.decode()), (1, message))
+                self.assertFalse(os.path.exists(self.path("out.dat")))
+
+    def test_merge_adds_a_second_copy(self):
+        """Another pressing of an album the library holds once, in a later
+        export, is a record of its own; the export merged again adds nothing."""
+        self.put("first.csv", b"artist,title,label\nAlpha,One,L\nBeta,Two,\n")
+        self.assert_converts("--force", "first.csv", "QUILO200.DAT")
+        self.put("later.csv", b"artist,title,label\nAlpha,One,L\nBeta,Two,\nAlpha,One,L\n"
+                              b"Gamma,Three,\n")
+        for added in (2, 0):
+            done = self.run_convert("--merge", "later.csv", "QUILO200.DAT")
+            self.assertEqual(done.returncode, 0)
+            self.assertEqual(done.stderr.decode(),
+                             "quilo-convert: QUILO200.DAT: %d record%s added after its %d (%d "
+                             "were there already)\n" % (added, "" if added == 1 else "s",
+                                                          2 + (2 - added), 4 - added))
+        self.assertEqual(self.get("QUILO200.DAT"),
+                         record(b"Alpha", b"One", b"L") + record(b"Beta", b"Two") +
+                         record(b"Alpha", b"One", b"L") + record(b"Gamma", b"Three"))
 
     def test_what_read_would_pass_over_is_named(self):
         self.put("in.dat", DAT + b"\x01" * 50)
@@ -487,6 +565,19 @@ class ConvertCommandLineTest(unittest.TestCase):
             (["--strict", "--truncate", "in.csv", "a.dat"], "give one or the other"),
             (["--folder", "Jazz", "in.csv", "a.dat"], "give --from discogs"),
             (["in.csv", "a.dat", "--folder"], "--folder needs a NAME"),
+            (["--delimiter", "x", "in.csv", "a.dat"], "--delimiter takes one character"),
+            (["--delimiter", ";;", "in.csv", "a.dat"], "--delimiter takes one character"),
+            (["in.csv", "a.dat", "--delimiter"], "--delimiter needs a character"),
+            (["--encoding", "no-such-code", "in.csv", "a.dat"],
+             "neither iconv nor ICU knows an encoding called no-such-code"),
+            (["--columns", "genre=2", "in.csv", "a.dat"], "FIELD one of artist, title"),
+            (["--no-header", "in.csv", "a.dat"], "--no-header needs the columns by number"),
+            (["--no-header", "--columns", "artist=Band,title=2", "in.csv", "a.dat"],
+             "--no-header needs the columns by number"),
+            (["--columns", "artist=1,title=2", "--from", "json", "in.csv", "a.dat"],
+             "--columns and --no-header are for a sheet"),
+            (["--encoding", "CP437", "--from", "dat", "in.csv", "a.csv"],
+             "--delimiter and --encoding are for CSV input"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
@@ -504,8 +595,12 @@ class ConvertCommandLineTest(unittest.TestCase):
         shown = self.assert_converts("--help").decode()
         self.assertTrue(shown.startswith("Usage: quilo-convert [--force | --merge]"), shown)
         for option in ("--from", "--to", "--force", "--truncate", "--transliterate", "--merge",
-                       "--strict", "--folder"):
+                       "--strict", "--folder", "--delimiter", "--encoding", "--columns",
+                       "--no-header"):
             self.assertIn(option, shown)
+        # Fitting is the default; the options that asked for it say so.
+        self.assertRegex(shown, r"--truncate .*\(the\n *default")
+        self.assertRegex(shown, r"--transliterate .*[^\n]*\n[^\n]*the default\)")
         self.assertRegex(self.assert_converts("--version").decode(), r"^quilo-convert \d+\.\d+")
 
     def test_names_reach_the_terminal_without_control_codes(self):
