@@ -46,18 +46,6 @@ const char32_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
-// The printable ASCII that most texts are made of is its own byte at once;
-// the rest are rare and the table is short: a plain search will do.
-int cp437_byte(char32_t character)
-{
-    if (character >= 0x20 && character < 0x7F)
-        return static_cast<int>(character);
-    for (int byte = 1; byte < 256; ++byte)
-        if (CP437_GLYPHS[byte] == character)
-            return byte;
-    return -1;
-}
-
 namespace {
 
 // One conversion for the program's lifetime, from UTF-32 to the PC set.
