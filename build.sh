@@ -106,6 +106,9 @@ run)
 test)
     check_build_folder
     install_missing "${test_packages[@]}"
+    # Python compiles the test scripts it imports: into the source tree,
+    # unless told not to, and the tree is left as it was found.
+    export PYTHONDONTWRITEBYTECODE=1
     check_layout
     # The sanitizers name the code of a report through llvm-symbolizer. llvm-14
     # installs it under this name only, and the fuzz targets empty PATH.

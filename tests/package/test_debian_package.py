@@ -25,6 +25,8 @@ import tempfile
 import time
 import unittest
 
+# What Python compiles of the modules below goes nowhere near the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from installed_files import (CONVERTER, COPYRIGHT, EVERY_FILE, PROGRAMS,  # noqa: E402
                              README, SOURCE, TOOLS, InstalledFileChecks, files_below,
@@ -56,7 +58,8 @@ def tail(path, lines=40):
 
 def source_files():
     """The clone's files (tracked, and new ones not ignored), as paths
-    relative to it; outside a git clone, all of them but build/."""
+    relative to it; outside a git clone, all of them but build/ and what
+    Python compiled there."""
     if os.path.exists(os.path.join(SOURCE, ".git")) and shutil.which("git"):
         listed = run("git", "-C", SOURCE, "ls-files", "-co", "--exclude-standard", "-z").stdout
         names = set(name for name in listed.split("\0") if name)
@@ -65,7 +68,10 @@ def source_files():
         for folder, subfolders, files in os.walk(SOURCE):
             if folder == SOURCE:
                 subfolders[:] = [name for name in subfolders if name not in ("build", ".git")]
-            names.update(os.path.relpath(os.path.join(folder, name), SOURCE) for name in files)
+            # nor what Python compiled of a script it ran
+            subfolders[:] = [name for name in subfolders if name != "__pycache__"]
+            names.update(os.path.relpath(os.path.join(folder, name), SOURCE) for name in files
+                         if not name.endswith(".pyc"))
     # (a file deleted but not yet from git's index is gone)
     return sorted(name for name in names
                   if os.path.lexists(os.path.join(SOURCE, name)) and not name.startswith("build/"))
@@ -138,7 +144,8 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         self.assertEqual(self.field("Package"), "quilo")
         self.assertEqual(self.field("Version"), project_version())
         self.assertEqual(self.field("Section"), "utils")
-        self.assertEqual(self.field("Recommends"), "cups-client, libcups2")
+        # libcups2 is named libcups2t64 from Debian 13 on: either will do.
+        self.assertEqual(self.field("Recommends"), "cups-client, libcups2t64 | libcups2")
         self.assertRegex(self.field("Maintainer"), r"^QUILO developers <[^@<>\s]+@[^@<>\s]+>$")
         description = self.field("Description").split("\n")
         self.assertGreater(len(description), 2, "the description has no long part")
