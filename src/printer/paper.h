@@ -2,6 +2,8 @@
 // and the job options that fit one page of the listing to one sheet.
 #pragma once
 
+#include "printer/printer.h"
+
 #include <string>
 #include <vector>
 
@@ -25,9 +27,10 @@ struct Sheet {
 // gives. False when it cannot be learnt: no such printer, a raw queue, a
 // print server that refuses the connection, libcups not installed. A print
 // server that is slow to answer is waited for, as lp would wait for it;
-// meanwhile the screen keeps up, and a signal that asks the program to end
+// meanwhile the screen keeps up, shows `waiting` once the wait is longer
+// than a server's answer takes, and a signal that asks the program to end
 // throws console_closed.
-bool learn_default_sheet(Sheet& sheet);
+bool learn_default_sheet(Sheet& sheet, const WaitingNotice& waiting);
 
 // The options for the spooler's text filter (lpi and cpi, page-top,
 // page-bottom, page-left and page-right) that put exactly page_lines lines
