@@ -16,6 +16,7 @@ the end. `./build.sh test` runs it; by hand:
 """
 import contextlib
 import glob
+import json
 import os
 import re
 import shutil
@@ -199,28 +200,24 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
     def test_the_build_warns_of_nothing(self):
         # The package builds with the compiler's warnings on, but not as
         # errors (a newer compiler must not break it): here there are none.
-        with open(built.log, errors="replace") as log:
-            warnings = [line for line in log if re.search(r"\b(warning|error):", line)]
-        self.assertEqual(warnings, [])
+        self.assertEqual(warnings_in(built.log), [])
 
     def test_the_versions_agree(self):
         self.assertEqual(run("dpkg-parsechangelog", "-l",
                              os.path.join(SOURCE, "debian", "changelog"),
                              "-SVersion").stdout.strip(), project_version())
+        with open(os.path.join(SOURCE, "doc", "changelog")) as changelog:
+            self.assertEqual(changelog.readline().split()[:2], ["QUILO", project_version()])
 
     def test_lintian_has_nothing_to_say(self):
-        # Every tag, the pedantic and experimental ones included, is a failure.
         # lintian keeps a cache file in TMPDIR: it goes with the scratch folder.
         temporary = os.path.join(SCRATCH, "lintian")
         os.makedirs(temporary, exist_ok=True)
+        command = lintian_command(built.changes, newest_standards(LINTIAN_POLICY))
         with timed("lintian on the .changes"):
-            done = subprocess.run(["lintian", "-EvIL", "+pedantic",
-                                   "--fail-on", "error,warning,info,pedantic", built.changes],
-                                  capture_output=True, text=True,
+            done = subprocess.run(command, capture_output=True, text=True,
                                   env=dict(os.environ, TMPDIR=temporary))
-        tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
-        self.assertEqual(tags, [], "lintian says:\n" + done.stdout)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        check_lintian(self, done)
 
     def test_bash_completes_the_packaged_quilo_convert(self):
         # autopkgtest's completion test, on the package's own completion file
@@ -233,6 +230,46 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
                      PATH=os.path.dirname(os.path.join(built.root, "usr", CONVERTER))
                      + os.pathsep + os.environ["PATH"]))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+# The Policy versions a lintian knows, newest first.
+LINTIAN_POLICY = "/usr/share/lintian/data/debian-policy/releases.json"
+
+
+def newest_standards(releases_json):
+    """The newest Standards-Version a lintian knows, as (major, minor, patch)."""
+    with open(releases_json) as releases:
+        versions = [release["version"] for release in json.load(releases)["releases"]]
+    return max(tuple(int(part) for part in version.split(".")[:3]) for version in versions)
+
+
+def standards_version():
+    with open(os.path.join(SOURCE, "debian", "control")) as control:
+        found = re.search(r"(?m)^Standards-Version:\s*(\S+)", control.read()).group(1)
+    return tuple(int(part) for part in found.split(".")[:3])
+
+
+def lintian_command(changes, knows):
+    """lintian on the .changes, where every tag, the pedantic and
+    experimental ones included, is a failure. The package keeps the
+    Standards of Debian's newest release: an older release's lintian, which
+    knows Policy only up to an older version (bookworm's, 4.6.2), is not
+    asked whether the package's is newer than that."""
+    command = ["lintian", "-EvIL", "+pedantic", "--fail-on", "error,warning,info,pedantic"]
+    if knows < standards_version():
+        command += ["--suppress-tags", "newer-standards-version"]
+    return command + [changes]
+
+
+def check_lintian(test, done):
+    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
+    test.assertEqual(tags, [], "lintian says:\n" + done.stdout)
+    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+def warnings_in(log_path):
+    with open(log_path, errors="replace") as log:
+        return [line for line in log if re.search(r"\b(warning|error):", line)]
 
 
 def installed(package):
@@ -339,6 +376,155 @@ class PiupartsTest(unittest.TestCase):
                          + tail(log, 60))
         with open(log) as output:
             self.assertIn("PASS: All tests.", output.read())
+
+
+# Debian's next release, in which the package must build, pass its tests
+# and autopkgtest, and leave lintian silent as in this machine's.
+NEXT_RELEASE = "trixie"
+# What the chroot needs besides the package's Build-Depends (which apt
+# reads from the source package): the builder's tools, lintian, autopkgtest.
+CHROOT_TOOLS = ["build-essential", "fakeroot", "dpkg-dev", "lintian", "autopkgtest"]
+# Mounts for a chroot, made in a mount namespace of the command's own, so
+# that they go when it ends, however it ends: /proc, and a /dev/pts of its
+# own with its ptmx (autopkgtest's terminal test opens a pseudo-terminal).
+IN_CHROOT = """set -e
+mount -t proc proc "$0/proc"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/dev/pts"
+mount --bind "$0/dev/pts/ptmx" "$0/dev/ptmx"
+exec chroot "$0" "$@"
+"""
+
+
+def mounts_below(folder):
+    """The mount points at or below folder, as this process sees them."""
+    folder = os.path.realpath(folder)
+    with open("/proc/self/mountinfo") as mountinfo:
+        points = [line.split()[4] for line in mountinfo]
+    return [point for point in points if point == folder or point.startswith(folder + "/")]
+
+
+class NextReleaseTest(unittest.TestCase):
+    """The source package the first build made, built again in a fresh
+    chroot of Debian's next release that debootstrap makes (minbase, as
+    piuparts' base is made): its unit and fault tests, lintian of that
+    release, and autopkgtest there on the package built there."""
+
+    @classmethod
+    def setUpClass(cls):
+        release, mirror = release_and_mirror()
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("a chroot takes root to make and to enter")
+        if missing_tools({"debootstrap": "debootstrap", "unshare": "util-linux"}):
+            raise unittest.SkipTest("no chroot can be made here: " + missing_tools(
+                {"debootstrap": "debootstrap", "unshare": "util-linux"}))
+        if not mirror:
+            raise unittest.SkipTest("this machine's apt sources name no Debian mirror for %s"
+                                    % release)
+        cls.folder = os.path.join(SCRATCH, NEXT_RELEASE)
+        cls.root = os.path.join(cls.folder, "chroot")
+        os.makedirs(cls.folder)
+        log = os.path.join(cls.folder, "debootstrap.log")
+        with timed("a fresh %s chroot made with debootstrap" % NEXT_RELEASE):
+            with open(log, "w") as output:
+                made = subprocess.run(["debootstrap", "--variant=minbase", NEXT_RELEASE,
+                                       cls.root, mirror], stdout=output,
+                                      stderr=subprocess.STDOUT)
+        if made.returncode != 0:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise unittest.SkipTest("debootstrap could not make a %s chroot from %s here:\n%s"
+                                    % (NEXT_RELEASE, mirror, tail(log, 8)))
+        try:
+            cls.make_the_package()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def make_the_package(cls):
+        build = os.path.join(cls.root, "build")
+        os.makedirs(build)
+        for path in glob.glob(os.path.join(built.folder, "quilo_*")):
+            if path.endswith((".dsc", ".tar.xz", ".tar.gz")):
+                shutil.copy2(path, build)
+        dsc = "/build/" + os.path.basename(built.dsc)
+        with timed("its tools and the package's Build-Depends installed there"):
+            cls.chroot("apt-get update -q", log="apt.log")
+            cls.chroot("apt-get install -y -q --no-install-recommends " + " ".join(CHROOT_TOOLS),
+                       log="apt.log")
+            cls.chroot("apt-get build-dep -y -q " + dsc, log="apt.log")
+        with timed("the package built there, and its unit and fault tests run"):
+            cls.chroot("dpkg-source --no-check -x %s /build/quilo" % dsc, log="build.log")
+            cls.built = cls.chroot("cd /build/quilo && dpkg-buildpackage -us -uc -J%s" % JOBS,
+                                   log="build.log", check=False)
+        cls.build_log = os.path.join(cls.folder, "build.log")
+
+    @classmethod
+    def chroot(cls, command, log, check=True):
+        """command, a line for sh, run as root in the chroot, its output
+        added to the folder's log; the process that ran it."""
+        environment = ["env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
+                       "LC_ALL=C.UTF-8", "TZ=UTC", "DEBIAN_FRONTEND=noninteractive"]
+        log = os.path.join(cls.folder, log)
+        with open(log, "a") as output:
+            output.write("\n$ %s\n" % command)
+            output.flush()
+            done = subprocess.run(["unshare", "--mount", "--propagation", "private",
+                                   "sh", "-c", IN_CHROOT, cls.root] + environment
+                                  + ["sh", "-c", command], stdout=output, stderr=subprocess.STDOUT)
+        if check and done.returncode != 0:
+            raise AssertionError("in the %s chroot, %s failed with status %d; the end of %s:\n%s"
+                                 % (NEXT_RELEASE, command, done.returncode, log, tail(log)))
+        return done
+
+    @classmethod
+    def tearDownClass(cls):
+        # Every mount was made in a namespace of its own, gone with it.
+        left = mounts_below(cls.folder)
+        if left:
+            raise AssertionError("still mounted: %s" % left)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_the_package_builds_and_passes_its_tests(self):
+        self.assertEqual(self.built.returncode, 0, "dpkg-buildpackage failed; the end of %s:\n%s"
+                         % (self.build_log, tail(self.build_log)))
+        self.assertEqual(warnings_in(self.build_log), [])
+
+    def built_files(self, pattern):
+        self.assertEqual(self.built.returncode, 0, "the package did not build")
+        found = glob.glob(os.path.join(self.root, "build", pattern))
+        self.assertEqual(len(found), 1, found)
+        return "/build/" + os.path.basename(found[0])
+
+    def test_lintian_has_nothing_to_say(self):
+        changes = self.built_files("quilo_*.changes")
+        knows = newest_standards(self.root + LINTIAN_POLICY)
+        with timed("lintian of %s" % NEXT_RELEASE):
+            done = self.chroot(" ".join(lintian_command(changes, knows)), log="lintian.log",
+                               check=False)
+        with open(os.path.join(self.folder, "lintian.log")) as log:
+            said = log.read()
+        done.stdout = said.split("\n", 2)[-1]
+        done.stderr = ""
+        check_lintian(self, done)
+
+    def test_the_installed_package_passes_its_tests(self):
+        deb = self.built_files("quilo_*.deb")
+        dsc = "/build/" + os.path.basename(built.dsc)
+        with timed("autopkgtest there, on the package built there"):
+            done = self.chroot("autopkgtest --no-built-binaries -o /build/autopkgtest %s %s -- null"
+                               % (deb, dsc), log="autopkgtest.log", check=False)
+        summary_path = os.path.join(self.root, "build", "autopkgtest", "summary")
+        summary = ""
+        if os.path.exists(summary_path):
+            with open(summary_path) as summary_file:
+                summary = summary_file.read()
+        log = os.path.join(self.folder, "autopkgtest.log")
+        self.assertEqual(done.returncode, 0, "autopkgtest:\n%s\n%s" % (summary, tail(log, 60)))
+        with open(os.path.join(SOURCE, "debian", "tests", "control")) as control:
+            tests = re.findall(r"(?m)^Tests:\s*(\S+)", control.read())
+        results = dict(line.split(None, 1) for line in summary.splitlines() if line.strip())
+        self.assertEqual({test: results.get(test, "").strip() for test in tests},
+                         {test: "PASS" for test in tests}, summary)
 
 
 class ReproducibleTest(unittest.TestCase):
