@@ -53,6 +53,9 @@ struct Cups {
     decltype(&ippGetCollection) get_collection;
     decltype(&ippFindAttribute) find_attribute;
     decltype(&ippGetInteger) get_integer;
+    decltype(&ippGetCount) get_count;
+    decltype(&ippGetString) get_string;
+    decltype(&cupsFindDestSupported) find_dest_supported;
     decltype(&pwgMediaForPWG) media_for_pwg;
     decltype(&pwgMediaForPPD) media_for_ppd;
     decltype(&pwgMediaForLegacy) media_for_legacy;
@@ -88,6 +91,9 @@ bool load_cups()
            find(library, "ippGetCollection", cups.get_collection) &&
            find(library, "ippFindAttribute", cups.find_attribute) &&
            find(library, "ippGetInteger", cups.get_integer) &&
+           find(library, "ippGetCount", cups.get_count) &&
+           find(library, "ippGetString", cups.get_string) &&
+           find(library, "cupsFindDestSupported", cups.find_dest_supported) &&
            find(library, "pwgMediaForPWG", cups.media_for_pwg) &&
            find(library, "pwgMediaForPPD", cups.media_for_ppd) &&
            find(library, "pwgMediaForLegacy", cups.media_for_legacy) &&
@@ -159,11 +165,32 @@ bool same_size(int listed, int named)
     return std::abs(listed - named) <= ONE_POINT;
 }
 
+// Whether the printer takes paper of a size its list lacks, as a custom
+// size: between the least and the most its list names ("custom_min_...",
+// "custom_max_...").
+bool takes_custom_size(cups_dest_t* dest, cups_dinfo_t* info, int width, int length)
+{
+    ipp_attribute_t* media = cups.find_dest_supported(server, dest, info, "media");
+    int least_width = -1, least_length = -1, most_width = -1, most_length = -1;
+    for (int i = 0; media != nullptr && i < cups.get_count(media); ++i) {
+        const char* name = cups.get_string(media, i, nullptr);
+        bool least = name != nullptr && std::strncmp(name, "custom_min_", 11) == 0;
+        bool most = name != nullptr && std::strncmp(name, "custom_max_", 11) == 0;
+        pwg_media_t* size = least || most ? cups.media_for_pwg(name) : nullptr;
+        if (size == nullptr)
+            continue;
+        (least ? least_width : most_width) = size->width;
+        (least ? least_length : most_length) = size->length;
+    }
+    return least_width >= 0 && most_width >= 0 && width >= least_width && width <= most_width &&
+           length >= least_length && length <= most_length;
+}
+
 // Paper chosen by name, as lpoptions keeps it, perhaps with its tray or
 // kind after a comma ("A4,Upper"). The printer's list of papers gives its
 // margins, none where the name asks for a sheet without them; a size the
-// list lacks (a custom size) has the margins of the printer's default
-// paper.
+// list lacks but the printer takes (a custom size) has the margins of the
+// printer's default paper.
 bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Sheet& sheet)
 {
     std::string name(chosen, std::strcspn(chosen, ","));
@@ -181,10 +208,14 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
     const int width = known->width;
     const int length = known->length;
     cups_size_t found;
-    if (cups.get_dest_media_by_size(
-            server, dest, info, width, length,
-            borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found) &&
-        same_size(found.width, width) && same_size(found.length, length)) {
+    bool listed = cups.get_dest_media_by_size(
+        server, dest, info, width, length,
+        borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found);
+    if (!listed && !takes_custom_size(dest, info, width, length))
+        // The printer takes no paper of that size, listed or custom: the
+        // job goes on its own default paper.
+        return default_sheet(dest, info, sheet);
+    if (listed && same_size(found.width, width) && same_size(found.length, length)) {
         sheet.width = found.width;
         sheet.length = found.length;
         sheet.top_margin = found.top;
@@ -193,8 +224,8 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
         sheet.right_margin = found.right;
         return true;
     }
-    // Not in the printer's list, or only a paper of another size is: the
-    // job still goes on the size the name gives.
+    // A custom size, or libcups answered with a paper of another size, the
+    // nearest it knows: the job goes on the size the name gives.
     sheet.width = width;
     sheet.length = length;
     if (borderless) {

@@ -127,7 +127,7 @@ LONG = [(b"Artist %d " % n + b"a" * 50, b"Title %d " % n + b"t" * 50, b"Label %d
 LONG = [(artist[:50], title[:50], label, discs) for artist, title, label, discs in LONG]
 PAGING = ["cpi", "lpi", "page-bottom", "page-left", "page-right", "page-top"]
 # A full library, 4096 records: 410 sheets when each page of ten fills one.
-FULL = [(b"Artist %d" % n, b"Title %d" % n, b"Label %d" % n, n % 7) for n in range(1, 4097)]
+FULL = [(b"Artist %d" % n, b"Title %d" % n, b"Label %d" % n, n) for n in range(1, 4097)]
 FULL_SHEETS = 410
 
 
@@ -451,23 +451,40 @@ class PrintThroughCupsTest(unittest.TestCase):
 
     def test_a_custom_size_the_queue_lacks(self):
         """The user's lpoptions name a custom size that the printer's list
-        of papers lacks: the listing is fitted to that size, between the
-        margins of the printer's default paper (Letter's: half an inch at
-        top and bottom, a quarter at the sides), one page to a sheet."""
+        of papers lacks. A printer that takes custom sizes prints on it: the
+        listing is fitted to it, between the margins of the printer's
+        default paper; one that does not prints on its default paper, to
+        which the listing is fitted. One page to a sheet either way."""
         if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
             self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
+        label_ppd = os.path.join(self.cups.root, "label.ppd")
+        with open(label_ppd, "w") as f:
+            f.write(LABEL_PRINTER)
         self.cups.admin("-p", "PDF", "-E", "-v", "capture:" + self.cups.jobs, "-P", PDF_PRINTER)
+        self.cups.admin("-p", "Label", "-E", "-v", "capture:" + self.cups.jobs, "-P", label_ppd)
         sizes = [
-            # the user's choice, the sheet as the PDF gives it
-            {"media": "Custom.4x6in", "sheet": "288 x 432"},
-            {"media": "Custom.100x150mm", "sheet": r"283(\.\d+)? x 425(\.\d+)?"},
+            # the queue, the user's choice, the sheet as the PDF gives it,
+            # the margins of the printer's default paper (Letter) in points
+            {"queue": "PDF", "media": "Custom.4x6in", "sheet": "612 x 792",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "PDF", "media": "Custom.100x150mm", "sheet": "612 x 792",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "Label", "media": "Custom.4x6in", "sheet": "288 x 432",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "Label", "media": "Custom.100x150mm", "sheet": r"283(\.\d+)? x 425(\.\d+)?",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
         ]
         self.write_library(FULL)
         os.makedirs(os.path.join(self.home, ".cups"))
         for size in sizes:
             with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
-                f.write("Dest PDF media=%s\n" % size["media"])
-            with self.subTest(media=size["media"]), self.quilo(LPDEST="PDF") as quilo:
+                f.write("Dest %s media=%s\n" % (size["queue"], size["media"]))
+            with self.subTest(queue=size["queue"], media=size["media"]), \
+                    self.quilo(LPDEST=size["queue"]) as quilo:
                 quilo.read_library(len(FULL))
                 before = self.cups.finished_jobs()
                 quilo.send("p")
@@ -475,8 +492,7 @@ class PrintThroughCupsTest(unittest.TestCase):
                 quilo.wait_for("(S)ort CD library", timeout=60)
                 self.assertIn(" media=%s " % size["media"], " %s " % options)
                 margins = {name: paging(options).get(name) for name in PAGING[2:]}
-                self.assertEqual(margins, {"page-top": "36", "page-bottom": "36",
-                                           "page-left": "18", "page-right": "18"}, options)
+                self.assertEqual(margins, size["margins"], options)
                 pdf = os.path.join(self.cups.jobs, job)
                 info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True,
                                       text=True).stdout
