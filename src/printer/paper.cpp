@@ -155,16 +155,6 @@ pwg_media_t* paper_size(std::string name)
     return known;
 }
 
-// Sizes as the printer's list and a name give them, in hundredths of a
-// millimetre: the same paper, whatever the rounding on the way, where they
-// differ by a point at most. (libcups may answer a size that is not the
-// one asked for with the nearest it knows.)
-bool same_size(int listed, int named)
-{
-    constexpr double ONE_POINT = HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH;
-    return std::abs(listed - named) <= ONE_POINT;
-}
-
 // Whether the printer takes paper of a size its list lacks, as a custom
 // size: between the least and the most its list names ("custom_min_...",
 // "custom_max_...").
@@ -207,32 +197,17 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
     // call may fill with another size: the name's size is kept at once.
     const int width = known->width;
     const int length = known->length;
+    PaperChoice choice{.width = width, .length = length, .borderless = borderless};
     cups_size_t found;
-    bool listed = cups.get_dest_media_by_size(
+    choice.listed = cups.get_dest_media_by_size(
         server, dest, info, width, length,
         borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found);
-    if (!listed && !takes_custom_size(dest, info, width, length))
-        // The printer takes no paper of that size, listed or custom: the
-        // job goes on its own default paper.
-        return default_sheet(dest, info, sheet);
-    if (listed && same_size(found.width, width) && same_size(found.length, length)) {
-        sheet.width = found.width;
-        sheet.length = found.length;
-        sheet.top_margin = found.top;
-        sheet.bottom_margin = found.bottom;
-        sheet.left_margin = found.left;
-        sheet.right_margin = found.right;
-        return true;
-    }
-    // A custom size, or libcups answered with a paper of another size, the
-    // nearest it knows: the job goes on the size the name gives.
-    sheet.width = width;
-    sheet.length = length;
-    if (borderless) {
-        sheet.top_margin = sheet.bottom_margin = sheet.left_margin = sheet.right_margin = 0;
-        return true;
-    }
-    return margins_of(default_media(dest, info), sheet);
+    if (choice.listed)
+        choice.from_list = {found.width, found.length, found.top,      found.bottom,
+                            found.left,  found.right,  Sheet::portrait};
+    choice.takes_custom = !choice.listed && takes_custom_size(dest, info, width, length);
+    choice.has_default = default_sheet(dest, info, choice.default_paper);
+    return sheet_for_name(choice, sheet);
 }
 
 // As the text filter reads them: `landscape` (unless no, off or false)
@@ -439,6 +414,38 @@ bool learn_default_sheet(Sheet& sheet, const WaitingNotice& waiting)
     }
     close(answer[0]);
     return learnt;
+}
+
+bool same_size(int listed, int named)
+{
+    constexpr double ONE_POINT = HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH;
+    return std::abs(listed - named) <= ONE_POINT;
+}
+
+bool sheet_for_name(const PaperChoice& choice, Sheet& sheet)
+{
+    if (choice.listed && same_size(choice.from_list.width, choice.width) &&
+        same_size(choice.from_list.length, choice.length)) {
+        sheet = choice.from_list;
+        return true;
+    }
+    if (!choice.has_default)
+        return false;
+    if (!choice.listed && !choice.takes_custom) {
+        // The printer takes no paper of that size, listed or custom: the
+        // job goes on its own default paper.
+        sheet = choice.default_paper;
+        return true;
+    }
+    // A custom size, or libcups answered with a paper of another size, the
+    // nearest it knows: the job goes on the size the name gives, with the
+    // default paper's margins, or none where the name asks for none.
+    sheet = choice.default_paper;
+    sheet.width = choice.width;
+    sheet.length = choice.length;
+    if (choice.borderless)
+        sheet.top_margin = sheet.bottom_margin = sheet.left_margin = sheet.right_margin = 0;
+    return true;
 }
 
 std::vector<std::string> paging_options(const Sheet& sheet, int page_lines, int page_columns)
