@@ -6,8 +6,10 @@ clone, and then: lintian on its .changes (source and binary together), the
 package's files and fields, its completion in bash, autopkgtest on the
 installed package (as root: the null runner installs the .deb on this
 machine, and purges it again), piuparts in a fresh chroot that debootstrap
-makes, and a second build elsewhere, otherwise, that must give the same
-.debs. autopkgtest and piuparts say plainly why when they skip.
+makes, a build of the same source package in a fresh chroot of Debian's
+next release, with its tests, lintian and autopkgtest there, and a second
+build elsewhere, otherwise, that must give the same .debs. autopkgtest,
+piuparts and the next release's build say plainly why when they skip.
 
 Everything is made in build/package below the clone (dpkg-buildpackage
 writes beside the folder it builds), which is emptied first and removed at
@@ -41,6 +43,7 @@ NEEDED = dict(TOOLS, **{"dpkg-buildpackage": "dpkg-dev", "dh": "debhelper",
 # dh_compress compresses documentation longer than 4 kB, so the README too.
 PACKAGED = {"usr/" + (path + ".gz" if path == README else path) for path in EVERY_FILE}
 built = None  # the first build, made by setUpModule
+made_build_folder = False  # whether setUpModule made build/ for build/package
 
 
 @contextlib.contextmanager
@@ -121,6 +124,8 @@ def setUpModule():
     missing = missing_tools(NEEDED)
     if missing:
         raise AssertionError("tools are missing: " + missing)
+    global made_build_folder
+    made_build_folder = not os.path.exists(os.path.dirname(SCRATCH))
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     with timed("the source and binary packages, built and their unit and fault tests run"):
@@ -135,6 +140,10 @@ def setUpModule():
 
 def tearDownModule():
     shutil.rmtree(SCRATCH, ignore_errors=True)
+    # The tree is left as it was found: without build/, if it had none.
+    if made_build_folder:
+        with contextlib.suppress(OSError):
+            os.rmdir(os.path.dirname(SCRATCH))
 
 
 class PackageTest(unittest.TestCase, InstalledFileChecks):
@@ -217,7 +226,7 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         with timed("lintian on the .changes"):
             done = subprocess.run(command, capture_output=True, text=True,
                                   env=dict(os.environ, TMPDIR=temporary))
-        check_lintian(self, done)
+        check_lintian(self, done.returncode, done.stdout + done.stderr)
 
     def test_bash_completes_the_packaged_quilo_convert(self):
         # autopkgtest's completion test, on the package's own completion file
@@ -261,10 +270,10 @@ def lintian_command(changes, knows):
     return command + [changes]
 
 
-def check_lintian(test, done):
-    tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
-    test.assertEqual(tags, [], "lintian says:\n" + done.stdout)
-    test.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+def check_lintian(test, status, output):
+    tags = [line for line in output.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
+    test.assertEqual(tags, [], "lintian says:\n" + output)
+    test.assertEqual(status, 0, output)
 
 
 def warnings_in(log_path):
@@ -502,10 +511,7 @@ class NextReleaseTest(unittest.TestCase):
             done = self.chroot(" ".join(lintian_command(changes, knows)), log="lintian.log",
                                check=False)
         with open(os.path.join(self.folder, "lintian.log")) as log:
-            said = log.read()
-        done.stdout = said.split("\n", 2)[-1]
-        done.stderr = ""
-        check_lintian(self, done)
+            check_lintian(self, done.returncode, log.read())
 
     def test_the_installed_package_passes_its_tests(self):
         deb = self.built_files("quilo_*.deb")
