@@ -258,10 +258,15 @@ bool ask_for_sheet(Sheet& sheet)
 
 // libcups gives up on a request the server has not answered within a
 // minute, and then says there is no such printer. lp, on the same server,
-// waits for as long as the server keeps the connection; so does the lookup.
+// goes on with its next request: it waits three minutes in all for a
+// server that does not answer before it says so. The lookup waits as
+// long, however many requests it is at.
+constexpr std::chrono::minutes LP_PATIENCE{3};
+std::chrono::steady_clock::time_point lookup_began;
+
 int keep_waiting(http_t*, void*)
 {
-    return 1;
+    return std::chrono::steady_clock::now() - lookup_began < LP_PATIENCE;
 }
 
 // How long the server may take to accept the connection (libcups's own
@@ -274,6 +279,7 @@ constexpr double ASK_AGAIN_SECONDS = 10;
 // answer: one that refuses it, or is not there, fails at once.
 bool look_up_sheet(Sheet& sheet)
 {
+    lookup_began = std::chrono::steady_clock::now();
     server = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
                           CONNECT_MS, nullptr);
     if (server == nullptr)
