@@ -301,18 +301,23 @@ class AutopkgtestTest(unittest.TestCase):
         temporary = tempfile.mkdtemp(prefix="quilo-autopkgtest-")
         self.addCleanup(shutil.rmtree, temporary, ignore_errors=True)
         os.chmod(temporary, 0o755)
+        # apt and dpkg wait for another program's install on this machine
+        # to end, rather than fail at once on its lock.
+        apt_config = os.path.join(temporary, "apt.conf")
+        with open(apt_config, "w") as config:
+            config.write('DPkg::Lock::Timeout "600";\n')
+        apt_env = dict(os.environ, TMPDIR=temporary, APT_CONFIG=apt_config)
         had_quilo = installed("quilo")
         try:
             with timed("autopkgtest on the installed package"):
                 done = subprocess.run(["autopkgtest", "--no-built-binaries", "-o", output,
                                        built.deb, built.dsc, "--", "null"],
-                                      capture_output=True, text=True,
-                                      env=dict(os.environ, TMPDIR=temporary))
+                                      capture_output=True, text=True, env=apt_env)
         finally:
             # the null runner leaves what it installed; quilo goes again,
             # unless this machine had it before
             if not had_quilo and installed("quilo"):
-                run("dpkg", "--purge", "quilo")
+                run("apt-get", "-y", "-q", "purge", "quilo", env=apt_env)
         summary_path = os.path.join(output, "summary")
         summary = ""
         if os.path.exists(summary_path):
