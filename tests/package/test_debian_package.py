@@ -166,6 +166,15 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
             self.assertIn(library, depends)
         self.assertFalse([name for name in depends if name.startswith("libcups")], depends)
 
+    def test_its_recommendations_can_be_installed_here(self):
+        groups = recommended(built.deb)
+        policy = run("apt-cache", "policy", "libc6", *[name for group in groups
+                                                         for name in group]).stdout
+        found = candidates(policy)
+        if not found.get("libc6"):
+            self.skipTest("apt knows no packages here (apt-get update has not been run)")
+        check_installable(self, groups, found, release_and_mirror()[0])
+
     def test_contents_are_where_debian_puts_them(self):
         entries = {}
         for line in run("dpkg-deb", "--contents", built.deb).stdout.splitlines():
@@ -279,6 +288,29 @@ def check_lintian(test, status, output):
 def warnings_in(log_path):
     with open(log_path, errors="replace") as log:
         return [line for line in log if re.search(r"\b(warning|error):", line)]
+
+
+def recommended(deb):
+    """The package's Recommends, as groups of alternatives."""
+    field = run("dpkg-deb", "-f", deb, "Recommends").stdout
+    return [[alternative.split()[0] for alternative in group.split("|")]
+            for group in field.split(",") if group.strip()]
+
+
+def candidates(policy):
+    """The version apt would install of each package apt-cache policy told
+    of, None where it has none."""
+    found = {}
+    for name, candidate in re.findall(r"(?m)^(\S+):\n(?:  .*\n)*?  Candidate: (\S+)", policy):
+        found[name] = None if candidate == "(none)" else candidate
+    return found
+
+
+def check_installable(test, groups, found, release):
+    for group in groups:
+        test.assertTrue([name for name in group if found.get(name)],
+                        "none of %s can be installed in %s: %s" % (" | ".join(group), release,
+                                                                  found))
 
 
 def installed(package):
@@ -473,9 +505,10 @@ class NextReleaseTest(unittest.TestCase):
         cls.build_log = os.path.join(cls.folder, "build.log")
 
     @classmethod
-    def chroot(cls, command, log, check=True):
+    def chroot(cls, command, log, check=True, capture=False):
         """command, a line for sh, run as root in the chroot, its output
-        added to the folder's log; the process that ran it."""
+        added to the folder's log (or, with capture, kept in the stdout of
+        the process returned)."""
         environment = ["env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
                        "LC_ALL=C.UTF-8", "TZ=UTC", "DEBIAN_FRONTEND=noninteractive"]
         log = os.path.join(cls.folder, log)
@@ -484,7 +517,11 @@ class NextReleaseTest(unittest.TestCase):
             output.flush()
             done = subprocess.run(["unshare", "--mount", "--propagation", "private",
                                    "sh", "-c", IN_CHROOT, cls.root] + environment
-                                  + ["sh", "-c", command], stdout=output, stderr=subprocess.STDOUT)
+                                  + ["sh", "-c", command],
+                                  stdout=subprocess.PIPE if capture else output,
+                                  stderr=subprocess.STDOUT, text=True)
+            if capture:
+                output.write(done.stdout)
         if check and done.returncode != 0:
             raise AssertionError("in the %s chroot, %s failed with status %d; the end of %s:\n%s"
                                  % (NEXT_RELEASE, command, done.returncode, log, tail(log)))
@@ -517,6 +554,13 @@ class NextReleaseTest(unittest.TestCase):
                                check=False)
         with open(os.path.join(self.folder, "lintian.log")) as log:
             check_lintian(self, done.returncode, log.read())
+
+    def test_its_recommendations_can_be_installed_there(self):
+        deb = self.built_files("quilo_*.deb")
+        groups = recommended(os.path.join(self.root, deb.lstrip("/")))
+        names = [name for group in groups for name in group]
+        done = self.chroot("apt-cache policy " + " ".join(names), log="apt.log", capture=True)
+        check_installable(self, groups, candidates(done.stdout), NEXT_RELEASE)
 
     def test_the_installed_package_passes_its_tests(self):
         deb = self.built_files("quilo_*.deb")
