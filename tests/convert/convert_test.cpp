@@ -684,12 +684,13 @@ TEST(Discogs, AnExportOfSomeHundredsOfLinesFitsWithoutAnOption)
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
         std::string artist = i % 10 == 5 ? "Зоопарк" : "Artist " + n + (i % 3 == 0 ? " (2)" : "");
-        csv += "CAT-" + n + ",\"" + artist + "\",Title " + n + ",\"Label " + n + " (" +
-               std::to_string(i % 7 + 1) + "), Other Label Group\"," +
-               (i % 4 == 0 ? "\"" + std::to_string(i % 5 + 2) + "xCD, Album + DVD\""
-                           : "\"CD, Album\"") +
-               ",,1999," + std::to_string(100000 + i) +
-               ",Uncategorized,2020-01-02 03:04:05,,,\"a, b\"\r\n";
+        csv +=
+            "CAT-" + n + ",\"" + artist + "\",Title " + n + ",\"Label " + n + " (" +
+            std::to_string(i % 7 + 1) + "), Other Label Group\"," +
+            (i % 4 == 0 ? std::string("\"").append(std::to_string(i % 5 + 2)) + "xCD, Album + DVD\""
+                        : "\"CD, Album\"") +
+            ",,1999," + std::to_string(100000 + i) +
+            ",Uncategorized,2020-01-02 03:04:05,,,\"a, b\"\r\n";
     }
     Report report = report_for("collection.csv");
     ASSERT_TRUE(is_discogs_export(csv));
@@ -730,7 +731,8 @@ TEST(Discogs, FolderTakesItsRowsOnlyAndTheLimitCountsThoseRows)
 {
     std::string csv = "Artist,Title,CollectionFolder\n";
     for (int i = 0; i < 4100; ++i)
-        csv += "A" + std::to_string(i) + ",T," + (i % 2 == 0 ? "Jazz" : "Rock") + "\n";
+        csv.append("A").append(std::to_string(i)) +=
+            std::string(",T,") + (i % 2 == 0 ? "Jazz" : "Rock") + "\n";
     Report jazz = report_for("c.csv");
     std::vector<Entry> entries = entries_of_discogs(csv, jazz, "Jazz");
     EXPECT_TRUE(jazz.errors.empty());
