@@ -1,11 +1,7 @@
 // Code page 437: the character that shows each byte on the screen.
 #include "text/cp437.h"
 
-#include <clocale>
 #include <cstddef>
-
-#include <iconv.h>
-#include <locale.h>
 
 // clang-format off
 const char32_t CP437_GLYPHS[256] = {
@@ -51,57 +47,6 @@ int cp437_byte(char32_t character)
         if (CP437_GLYPHS[byte] == character)
             return byte;
     return -1;
-}
-
-namespace {
-
-// One conversion for the program's lifetime, from UTF-32 to the PC set.
-iconv_t transliteration()
-{
-    static iconv_t converter = iconv_open("IBM437//TRANSLIT", "UTF-32LE");
-    return converter;
-}
-
-// glibc's transliteration tables are the locale's; C.UTF-8 carries the
-// common ones (quotes, dashes, letters with marks), and every machine has it.
-locale_t transliteration_locale()
-{
-    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    return locale;
-}
-
-} // namespace
-
-std::string cp437_equivalent(char32_t character)
-{
-    iconv_t converter = transliteration();
-    locale_t locale = transliteration_locale();
-    if (converter == reinterpret_cast<iconv_t>(-1) || locale == nullptr)
-        return {};
-    unsigned char in[4] = {
-        static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
-        static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
-    char out[16];
-    char* in_at = reinterpret_cast<char*>(in);
-    char* out_at = out;
-    std::size_t in_left = sizeof in;
-    std::size_t out_left = sizeof out;
-
-    locale_t previous = uselocale(locale);
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
-    uselocale(previous);
-
-    std::string equivalent(out, static_cast<std::size_t>(out_at - out));
-    // What has no rule comes out as a lone "?", which is no equivalent.
-    if (result == static_cast<std::size_t>(-1) || in_left != 0 || equivalent == "?")
-        return {};
-    for (char byte : equivalent) {
-        auto code = static_cast<unsigned char>(byte);
-        if (code < 32 || code == 127)
-            return {};
-    }
-    return equivalent;
 }
 
 void append_utf8(std::string& text, char32_t c)

@@ -27,7 +27,7 @@ TEST_F(TypedText, EachCharacterInAField)
         // clang-format off
     } cases[] = {
         {"’", "'"}, {"‘", "'"}, {"“", "\""}, {"”", "\""},
-        {"–", "-"}, {"—", "-"}, {"…", "..."}, {"é", "\x82"}, {"ð", "d"}, {"Ж", "Z"},
+        {"–", "-"}, {"—", "-"}, {"…", "..."}, {"é", "\x82"}, {"ð", "d"}, {"Ж", "Zh"},
         {"♥", "\x03"}, {"☺", "\x01"}, {"←", "\x1b"}, {"○", "\t"},
         {"♪", ""}, {"◘", ""}, {"•", ""}, {"◙", ""},
         {"😀", ""},
@@ -58,7 +58,8 @@ TEST_F(TypedText, EachCharacterInAField)
 }
 
 // A whole record pasted into the form: the characters the PC lacks get
-// their equivalents, ♥ stays a character, ♪ goes without ending the artist.
+// their equivalents, ♥ stays a character, ♪ goes with its blank without
+// ending the artist.
 TEST_F(TypedText, PastedRecordOnTheEntryForm)
 {
     script_input("Best ♪ Songs\r"
@@ -71,7 +72,7 @@ TEST_F(TypedText, PastedRecordOnTheEntryForm)
     EXPECT_EQ(keys_left(), 0u);
     ASSERT_EQ(record_count, 1);
     const CdRecord& record = *record_table[0];
-    EXPECT_EQ(field_text(record.artist), "Best  Songs");
+    EXPECT_EQ(field_text(record.artist), "Best Songs");
     EXPECT_EQ(field_text(record.title), "Sigur R\xa2s - Takk");
     EXPECT_EQ(field_text(record.label), "Guns N' Roses \x03\x01");
     EXPECT_EQ(record.discs, 2);

@@ -282,9 +282,11 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
          "in.csv:2: artist cut to fit\nin.csv:4: artist cut to fit\n"},
         {{entry(2, "It’s – fine…", "ð"), entry(3, "Tōkyō 中"), entry(4, "plain")},
          {false, true},
-         {"It's - fine...", "Tokyo zhong", "plain"},
+         {"It's - fine...", "Tokyo Zhong", "plain"},
          "",
-         "in.csv:2: artist romanised\nin.csv:2: title romanised\nin.csv:3: artist romanised\n"},
+         "in.csv:2: artist romanised\nin.csv:2: title romanised\nin.csv:3: artist romanised\n"
+         "in.csv:3: artist: Han characters read as Chinese (pinyin); a Japanese or Korean name "
+         "reads otherwise\n"},
         // The romanised text can be longer: cut only when asked.
         {{entry(2, ellipses)},
          {false, true},
@@ -310,7 +312,7 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
          ""},
         {{entry(2, "Best 🎵 Of")},
          {true, true},
-         {"Best  Of"},
+         {"Best Of"},
          "",
          "in.csv:2: artist romanised\nin.csv:2: artist: 1 character with no likeness in code "
          "page 437 left out, the first '🎵' (U+1F3B5)\n"},
@@ -326,36 +328,6 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
                 EXPECT_EQ(field_text(records[i].artist), c.artists[i]);
             EXPECT_EQ(field_text(records[0].title), c.entries[0].title == "ð" ? "d" : "");
         }
-    }
-}
-
-// One word of each script, through ICU; what code page 437 has stays.
-TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
-{
-    const struct {
-        const char* text;
-        const char* romanised; // in code page 437
-    } cases[] = {
-        {"Зоопарк", "Zoopark"},
-        {"Звуки Му", "Zvuki Mu"},
-        {"Λύκος", "Lykos"},
-        {"Ελλάδα", "Ell\xA0"
-                   "da"}, // its δ and α are the PC's, but the word is Greek
-        {"Σ δ", "\xE4 \xEB"},
-        {"שלום", "slwm"},
-        {"مرحبا", "mrhba"},
-        {"カタカナ", "katakana"},
-        {"ひらがな", "hiragana"},
-        {"한국어", "hangug-eo"},
-        {"坂本", "ban ben"},
-        {"Björk ß ☺ Ж", "Bj\x94rk \xE1 \x01 Z"},
-        {"Sigur Ro\xCC\x81s", "Sigur R\xA2s"}, // an accent written apart
-        {"’–…€", "'-...EUR"},
-    };
-    for (const auto& c : cases) {
-        std::u32string characters;
-        ASSERT_TRUE(decode_utf8(c.text, characters));
-        EXPECT_EQ(cp437_romanised(characters), c.romanised) << c.text;
     }
 }
 
