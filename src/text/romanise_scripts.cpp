@@ -760,6 +760,13 @@ bool romanise_arabic(std::u32string_view run, std::string& out)
         }
         bool start = at == 0;
         bool vowel_follows = at + 1 < run.size() && arabic_vowel(run[at + 1]) != nullptr;
+        if (c == U'ا' && at > 0 && run[at - 1] == 0x064B)
+            continue; // the alif that carries -an is not said
+        bool long_vowel = !start && !vowel_follows && at > 0 &&
+                          ((c == U'و' && run[at - 1] == 0x064F) ||
+                           ((c == U'ي' || c == U'ی') && run[at - 1] == 0x0650));
+        if (long_vowel)
+            continue; // ū and ī, written as their short vowel and the letter
         if (c == U'و' || c == U'ي' || c == U'ی') {
             bool consonant = start || vowel_follows || (!out.empty() && out.back() == 'a');
             if (c == U'و')
