@@ -194,6 +194,46 @@ def han_readings(folder, data):
     return readings
 
 
+def not_surely_composed(folder):
+    """The characters that composing may change (NFC_QC No or Maybe)."""
+    changing = set()
+    path = os.path.join(folder, "DerivedNormalizationProps.txt")
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            line = line.split("#", 1)[0].strip()
+            parts = [part.strip() for part in line.split(";")]
+            if len(parts) == 3 and parts[1] == "NFC_QC" and parts[2] in ("N", "M"):
+                first, _, last = parts[0].partition("..")
+                changing.update(range(int(first, 16), int(last or first, 16) + 1))
+    return changing
+
+
+def write_pages(out, runs, changing):
+    """The script and kind of each character of the Basic Multilingual Plane
+    (script << 4 | kind), and 0x100 where composing may change it, in pages
+    of 256 that are alike shared."""
+    values = [0] * 0x10000
+    for first, last, (script, kind) in runs:
+        for code in range(first, min(last, 0xFFFF) + 1):
+            values[code] = script << 4 | kind | (0x100 if code in changing else 0)
+    pages, index = [], []
+    for start in range(0, 0x10000, 256):
+        page = tuple(values[start:start + 256])
+        if page not in pages:
+            pages.append(page)
+        index.append(pages.index(page))
+    out.write("const std::uint8_t CHARACTER_PAGE_INDEX[256] = {\n")
+    for i in range(0, 256, 16):
+        out.write("    " + ", ".join(str(n) for n in index[i:i + 16]) + ",\n")
+    out.write("};\nconst std::uint16_t CHARACTER_PAGES[][256] = {\n")
+    for page in pages:
+        out.write("    {\n")
+        for i in range(0, 256, 16):
+            out.write("        " + ", ".join(str(n) for n in page[i:i + 16]) + ",\n")
+        out.write("    },\n")
+    out.write("};\n\n")
+
+
 def c_bytes(text):
     return "".join(c if c.isalnum() and c.isascii() else "\\%03o" % ord(c) for c in text)
 
@@ -235,6 +275,7 @@ def main():
         for first, last, (script, kind) in runs:
             out.write("    {0x%X, 0x%X, %d, %d},\n" % (first, last, script, kind))
         out.write("};\nconst std::size_t CHARACTER_RUN_COUNT = std::size(CHARACTER_RUNS);\n\n")
+        write_pages(out, runs, not_surely_composed(folder))
 
         out.write("const Decomposition DECOMPOSITIONS[] = {\n")
         for code in sorted(decomposed):

@@ -134,25 +134,33 @@ void compose_in_place(std::u32string& text)
 
 } // namespace
 
+namespace {
+
+unsigned page_entry(char32_t character)
+{
+    return CHARACTER_PAGES[CHARACTER_PAGE_INDEX[character >> 8]][character & 0xFF];
+}
+
+} // namespace
+
 CharacterKind kind_of(char32_t character)
 {
+    if (character <= 0xFFFF)
+        return static_cast<CharacterKind>(page_entry(character) & 0x0F);
     const CharacterRun* run = character_run(character);
     return run ? static_cast<CharacterKind>(run->kind) : CharacterKind::other;
 }
 
 Script script_of(char32_t character)
 {
+    if (character <= 0xFFFF)
+        return static_cast<Script>(page_entry(character) >> 4 & 0x0F);
     const CharacterRun* run = character_run(character);
     return run ? static_cast<Script>(run->script) : Script::other;
 }
 
 std::u32string composed(std::u32string_view characters)
 {
-    // Most texts are ASCII and Latin letters already composed.
-    bool plain =
-        std::all_of(characters.begin(), characters.end(), [](char32_t c) { return c < 0x300; });
-    if (plain)
-        return std::u32string(characters);
     std::u32string text;
     text.reserve(characters.size());
     for (char32_t character : characters)
@@ -160,6 +168,22 @@ std::u32string composed(std::u32string_view characters)
     reorder_marks(text);
     compose_in_place(text);
     return text;
+}
+
+bool surely_composed(std::u32string_view characters)
+{
+    for (char32_t character : characters) {
+        if (character < 0x300)
+            continue;
+        // Beyond the Basic Multilingual Plane only the ideographs of
+        // compatibility and a few marks and symbols change.
+        bool may_change = character > 0xFFFF
+                              ? character >= 0x2F800 || kind_of(character) != CharacterKind::letter
+                              : (page_entry(character) & 0x100) != 0;
+        if (may_change)
+            return false;
+    }
+    return true;
 }
 
 std::string_view plain_form(char32_t character)

@@ -19,6 +19,8 @@ inline bool is_letter(CharacterKind kind)
 // are "ö"), and every text in one canonical order of its marks: Unicode's
 // Normalization Form C.
 std::u32string composed(std::u32string_view characters);
+// False where composing might change the text (most texts it cannot).
+bool surely_composed(std::u32string_view characters);
 
 // The plain ASCII of a character (empty where it has none): a Latin letter
 // without its marks ("ł" is "l", "Þ" "Th"), or a compatibility form.

@@ -1,6 +1,8 @@
 // Code page 437: the character that shows each byte on the screen.
 #include "text/cp437.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 // clang-format off
@@ -40,13 +42,39 @@ const char32_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
-// Typed characters are rare and the table is short: a plain search will do.
+namespace {
+
+struct GlyphByte {
+    char32_t glyph;
+    unsigned char byte;
+};
+
+// The glyphs in order, each with its byte, made once.
+const std::array<GlyphByte, 255>& glyphs_in_order()
+{
+    static const std::array<GlyphByte, 255> in_order = [] {
+        std::array<GlyphByte, 255> table{};
+        for (int byte = 1; byte < 256; ++byte)
+            table[static_cast<std::size_t>(byte - 1)] = {CP437_GLYPHS[byte],
+                                                         static_cast<unsigned char>(byte)};
+        // A blank's byte is 32, never 0; where two bytes show one glyph, the first.
+        std::stable_sort(table.begin(), table.end(),
+                         [](GlyphByte a, GlyphByte b) { return a.glyph < b.glyph; });
+        return table;
+    }();
+    return in_order;
+}
+
+} // namespace
+
 int cp437_byte(char32_t character)
 {
-    for (int byte = 1; byte < 256; ++byte)
-        if (CP437_GLYPHS[byte] == character)
-            return byte;
-    return -1;
+    if (character >= 0x20 && character < 0x7F)
+        return static_cast<int>(character);
+    const auto& table = glyphs_in_order();
+    auto found = std::lower_bound(table.begin(), table.end(), character,
+                                  [](GlyphByte g, char32_t c) { return g.glyph < c; });
+    return found != table.end() && found->glyph == character ? found->byte : -1;
 }
 
 void append_utf8(std::string& text, char32_t c)

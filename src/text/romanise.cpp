@@ -372,14 +372,25 @@ bool cp437_holds(std::string_view text)
 Romanisation romanise(std::u32string_view characters)
 {
     Romanisation result;
-    bool ascii = std::all_of(characters.begin(), characters.end(),
-                             [](char32_t c) { return c >= 0x20 && c < 0x7F; });
-    if (ascii) {
-        result.bytes.assign(characters.begin(), characters.end());
-        return result;
+    // Most texts are the PC's own characters, none of them Greek: they stay
+    // as they are, byte for byte, whatever their words.
+    result.bytes.reserve(characters.size());
+    for (char32_t c : characters) {
+        int byte = c >= 0x20 && c < 0x7F ? static_cast<int>(c) : own_byte(c);
+        if (byte <= 0 || (c >= 0x370 && c < 0x400))
+            break;
+        result.bytes += static_cast<char>(byte);
     }
-    std::u32string text = composed(characters);
-    result.changed = text != characters;
+    if (result.bytes.size() == characters.size())
+        return result;
+    result.bytes.clear();
+    std::u32string composed_text;
+    std::u32string_view text = characters;
+    if (!surely_composed(characters)) {
+        composed_text = composed(characters);
+        text = composed_text;
+        result.changed = text != characters;
+    }
     TextContext context = context_of(text);
     Writer writer(result);
     for (std::size_t at = 0; at < text.size();) {
@@ -392,7 +403,7 @@ Romanisation romanise(std::u32string_view characters)
         std::size_t end = at + 1;
         while (end < text.size() && in_word(kind_of(text[end])))
             ++end;
-        write_word(std::u32string_view(text).substr(at, end - at), context, result, writer);
+        write_word(text.substr(at, end - at), context, result, writer);
         at = end;
     }
     writer.end();

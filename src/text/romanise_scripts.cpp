@@ -667,7 +667,7 @@ void romanise_hangul(std::u32string_view run, std::string& out)
             continue;
         }
         // The changes of sound that the system writes.
-        std::string ending = HANGUL_FINALS[static_cast<std::size_t>(s.final)];
+        std::string_view ending = HANGUL_FINALS[static_cast<std::size_t>(s.final)];
         if (next.initial == INITIAL_R) {
             if (sound == FINAL_L || s.final == FINAL_N) {
                 ending = "l";

@@ -76,6 +76,12 @@ struct SyllableText {
 
 extern const CharacterRun CHARACTER_RUNS[];
 extern const std::size_t CHARACTER_RUN_COUNT;
+// The same for the Basic Multilingual Plane, at once: the entry of a
+// character c is CHARACTER_PAGES[CHARACTER_PAGE_INDEX[c >> 8]][c & 0xFF],
+// its kind in bits 0 to 3, its script in bits 4 to 7, and bit 8 set where
+// composing may change it (NFC_QC No or Maybe).
+extern const std::uint8_t CHARACTER_PAGE_INDEX[256];
+extern const std::uint16_t CHARACTER_PAGES[][256];
 extern const Decomposition DECOMPOSITIONS[];
 extern const std::size_t DECOMPOSITION_COUNT;
 extern const CombiningClass COMBINING_CLASSES[];

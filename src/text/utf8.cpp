@@ -48,14 +48,20 @@ long next_character(std::string_view text, std::size_t& at)
 
 bool decode_utf8(std::string_view text, std::u32string& characters, std::size_t most)
 {
-    characters.clear();
+    // A text has no more characters than bytes: room for them all at once.
+    characters.resize(text.size() < most ? text.size() : most);
+    std::size_t kept = 0;
     for (std::size_t at = 0; at < text.size();) {
-        long character = next_character(text, at);
-        if (character < 0)
+        auto byte = static_cast<unsigned char>(text[at]);
+        long character = byte < 0x80 ? (++at, byte) : next_character(text, at);
+        if (character < 0) {
+            characters.clear();
             return false;
-        if (characters.size() < most)
-            characters.push_back(static_cast<char32_t>(character));
+        }
+        if (kept < characters.size())
+            characters[kept++] = static_cast<char32_t>(character);
     }
+    characters.resize(kept);
     return true;
 }
 
