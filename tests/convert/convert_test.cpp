@@ -316,6 +316,20 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
          "",
          "in.csv:2: artist romanised\nin.csv:2: artist: 1 character with no likeness in code "
          "page 437 left out, the first '🎵' (U+1F3B5)\n"},
+        // Where the reading may be wrong, the line says so: Han read as
+        // Chinese (a Japanese name), Hebrew without its vowels.
+        {{entry(2, "עפרה חזה", "שָׁלוֹם"), entry(3, "坂本龍一", "Kiss Kiss"), entry(4, "Σωκράτης")},
+         {false, true},
+         {"frh hzh", "Ban Ben Long Yi", "Sokratis"},
+         "",
+         "in.csv:2: artist romanised\n"
+         "in.csv:2: artist: Hebrew or Arabic written without its vowels, romanised by its "
+         "letters alone\n"
+         "in.csv:2: title romanised\n"
+         "in.csv:3: artist romanised\n"
+         "in.csv:3: artist: Han characters read as Chinese (pinyin); a Japanese or Korean name "
+         "reads otherwise\n"
+         "in.csv:4: artist romanised\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
@@ -326,7 +340,10 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
             ASSERT_EQ(records.size(), c.artists.size());
             for (std::size_t i = 0; i < records.size(); ++i)
                 EXPECT_EQ(field_text(records[i].artist), c.artists[i]);
-            EXPECT_EQ(field_text(records[0].title), c.entries[0].title == "ð" ? "d" : "");
+            const std::string& title = c.entries[0].title;
+            EXPECT_EQ(field_text(records[0].title), title == "ð"      ? "d"
+                                                    : title == "שָׁלוֹם" ? "shalom"
+                                                                      : "");
         }
     }
 }

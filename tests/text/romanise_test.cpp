@@ -193,4 +193,20 @@ TEST(Romanise, PunctuationPlainAndSymbolsWithoutAReadingLeftOutWithTheirBlank)
     }
 }
 
+// A text is composed before it is read, so that letters and marks written
+// apart, in either order, or a character of compatibility read as the one
+// they stand for.
+TEST(Romanise, MarksWrittenApartAreJoinedToTheirLettersFirst)
+{
+    expect_names({
+        {"Bjo\xCC\x88rk", "Bj\x94rk"},                   // o and U+0308
+        {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", "han"}, // Hangul's jamo
+        {"\xE3\x81\x8B\xE3\x82\x99", "ga"},              // か and its voicing mark
+        {"\xD0\x95\xCC\x88\xD0\xB6", "Yozh"},            // Е and U+0308 is Ё
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB1\xCC\x81\xCE\xB4\xCE\xB1", "Ellada"},
+        {"\xE2\x84\xAB", "\x8F"},                                   // the Ångström sign is Å
+        {"Tra\xCC\xA3\xCC\x82n Tra\xCC\x82\xCC\xA3n", "Tran Tran"}, // marks in either order
+    });
+}
+
 } // namespace
