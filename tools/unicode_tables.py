@@ -308,6 +308,8 @@ def main():
 
         codes = sorted(plain)
         index = write_pool(out, "PLAIN_BYTES", [plain[code] for code in codes])
+        if max(index.values()) > 0xFFFF:
+            sys.exit("unicode_tables.py: the plain forms outgrow their 16-bit offsets")
         out.write("const PlainForm PLAIN_FORMS[] = {\n")
         for code in codes:
             out.write("    {0x%X, %d, %d},\n" % (code, index[plain[code]], len(plain[code])))

@@ -121,14 +121,14 @@ public:
         result.changed = true;
         add(bytes, apart);
     }
-    void blank(bool own_byte)
+    void blank(bool as_typed)
     {
         if (skip_blank) {
             skip_blank = false;
             result.changed = true;
             return;
         }
-        result.changed = result.changed || !own_byte;
+        result.changed = result.changed || !as_typed;
         add(" ", false);
     }
     // A character nothing reads: left out, and with it one blank that
