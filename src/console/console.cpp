@@ -87,15 +87,16 @@ void put_number(std::uint16_t value, int columns)
 
 // A character typed echoes as its symbol and a key as its code acts, by the
 // same rules: the decoder never hands over a character with one of the
-// codes those rules act on.
-unsigned char read_echoed_key()
+// codes those rules act on. A character without a byte of the PC's (Ж, or
+// ♪ whose byte would act) is part of a field's text only: where `answers`
+// it is passed over, at the pause it continues as every key does, and it
+// echoes nothing.
+unsigned char read_echoed_key(bool answers)
 {
     terminal_present(screen);
     for (;;) {
         Key key = terminal_read_key();
-        // A character without a byte of the PC's (Ж, or ♪ whose byte would
-        // act) is only ever part of a field's text: no prompt takes it.
-        if (key.kind == Key::character && key.code == 0 && key.typed != 0)
+        if (answers && key.kind == Key::character && key.code == 0 && key.typed != 0)
             continue;
         put_char(key.code);
         return key.code;
@@ -188,7 +189,7 @@ void show_message(const Dialog& dialog)
 // however its byte reads, and a typed ♪ never reaches here as Enter.
 unsigned char read_choice()
 {
-    return lower_case_of(read_echoed_key());
+    return lower_case_of(read_echoed_key(true));
 }
 
 // A field keeps the characters typed into it and shows their romanisation
@@ -265,7 +266,7 @@ void read_field(char* destination, int width)
 void pause_for_key()
 {
     put_text(" Press any key to continue...");
-    read_echoed_key();
+    read_echoed_key(false);
 }
 
 void stop_program(int status, std::string_view farewell)

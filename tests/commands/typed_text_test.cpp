@@ -102,6 +102,22 @@ TEST_F(TypedText, PromptsTakeOnlyTheirAnswers)
     EXPECT_EQ(screen_text(screens[2], 13, 25, 54), "Overwrite file on disk (y/n)? ");
 }
 
+// At the pause every key continues, a letter the PC lacks (Ж) too, and it
+// echoes nothing behind the dots; at a question it is no answer.
+TEST_F(TypedText, APauseTakesALetterThePcLacksAQuestionDoesNot)
+{
+    open_panel(1, 1, 80, 25, COLOR_DIALOG);
+    move_cursor(1, 2);
+    script_input("Ж");
+    pause_for_key();
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(screen_text(2, 1, 30), " Press any key to continue... ");
+
+    script_input("Жy");
+    EXPECT_EQ(read_choice(), 'y');
+    EXPECT_EQ(keys_left(), 0u);
+}
+
 // What quilo-convert stores for the same texts, romanised and not cut.
 CdRecord converted(const char* artist, const char* title, const char* label)
 {
