@@ -9,6 +9,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev
     libtag1-dev libsqlite3-dev)
+# the Unicode Character Database, from which the build makes the romanisation's tables
+run_packages+=(python3 unicode-data)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(tmux python3) # the real program in a terminal

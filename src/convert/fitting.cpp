@@ -1,14 +1,13 @@
 // Entries made records: texts from UTF-8 to code page 437, by the screen's
 // own table, romanised and cut to their fields where that is asked for.
 #include "convert/fitting.h"
+#include "text/characters.h"
 #include "text/cp437.h"
 #include "text/romanise.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include <unicode/uchar.h>
 
 namespace {
 
@@ -29,7 +28,8 @@ std::string_view without_trailing_separators(std::string_view text)
 bool holds_letter_or_digit(std::u32string_view characters)
 {
     for (char32_t character : characters)
-        if (u_isalnum(static_cast<UChar32>(character)))
+        if (CharacterKind kind = kind_of(character);
+            is_letter(kind) || kind == CharacterKind::digit)
             return true;
     return false;
 }
@@ -94,26 +94,32 @@ void fill_field(char (&field)[N], const char* name, const Entry& entry, std::str
     }
     std::size_t length = characters.size() < most ? characters.size() : utf8_length(text);
     std::string bytes;
-    bool lacking = false;
-    for (char32_t character : characters) {
-        int byte = pc_byte(character);
-        if (byte > 0) {
+    if (!fitting.transliterate) {
+        for (char32_t character : characters) {
+            int byte = pc_byte(character);
+            if (byte <= 0) {
+                report.error(entry.line, std::string("the ") + name + " holds " +
+                                             character_shown(character) +
+                                             ", a character that code page 437 lacks");
+                return;
+            }
             bytes += static_cast<char>(byte);
-            continue;
         }
-        if (!fitting.transliterate) {
-            report.error(entry.line, std::string("the ") + name + " holds " +
-                                         character_shown(character) +
-                                         ", a character that code page 437 lacks");
-            return;
-        }
-        lacking = true;
-        break;
-    }
-    if (lacking) {
-        std::u32string left_out;
-        bytes = cp437_romanised(characters, &left_out);
-        report.warning(entry.line, std::string(name) + " romanised");
+    } else {
+        // The whole text at once, as the entry form romanises it.
+        Romanisation romanised = romanise(characters);
+        bytes = std::move(romanised.bytes);
+        if (romanised.changed)
+            report.warning(entry.line, std::string(name) + " romanised");
+        if (romanised.read_as_chinese)
+            report.warning(entry.line, std::string(name) +
+                                           ": Han characters read as Chinese (pinyin); a "
+                                           "Japanese or Korean name reads otherwise");
+        if (romanised.vowels_unwritten)
+            report.warning(entry.line, std::string(name) +
+                                           ": Hebrew or Arabic written without its vowels, "
+                                           "romanised by its letters alone");
+        const std::u32string& left_out = romanised.left_out;
         if (!left_out.empty())
             report.warning(entry.line,
                            std::string(name) + ": " +

@@ -11,13 +11,6 @@ extern const char32_t CP437_GLYPHS[256];
 // character set lacks it. A blank is byte 32, never the unshown byte 0.
 int cp437_byte(char32_t character);
 
-// For a character that code page 437 lacks, its plain equivalent in the PC
-// character set ("'" for ’, "-" for –, "..." for …, "d" for ð), by glibc's
-// transliteration in the C.UTF-8 locale, so that the result is the same
-// whatever the user's locale. Empty when there is no equivalent. The
-// equivalent holds printable bytes only (32 to 126, 128 to 255).
-std::string cp437_equivalent(char32_t character);
-
 // A character in UTF-8, added to the end of `text`.
 void append_utf8(std::string& text, char32_t character);
 

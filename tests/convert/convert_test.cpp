@@ -281,9 +281,11 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
          "in.csv:2: artist cut to fit\nin.csv:4: artist cut to fit\n"},
         {{entry(2, "It’s – fine…", "ð"), entry(3, "Tōkyō 中"), entry(4, "plain")},
          {false, true},
-         {"It's - fine...", "Tokyo zhong", "plain"},
+         {"It's - fine...", "Tokyo Zhong", "plain"},
          "",
-         "in.csv:2: artist romanised\nin.csv:2: title romanised\nin.csv:3: artist romanised\n"},
+         "in.csv:2: artist romanised\nin.csv:2: title romanised\nin.csv:3: artist romanised\n"
+         "in.csv:3: artist: Han characters read as Chinese (pinyin); a Japanese or Korean name "
+         "reads otherwise\n"},
         // The romanised text can be longer: cut only when asked.
         {{entry(2, ellipses)},
          {false, true},
@@ -309,10 +311,24 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
          ""},
         {{entry(2, "Best 🎵 Of")},
          {true, true},
-         {"Best  Of"},
+         {"Best Of"},
          "",
          "in.csv:2: artist romanised\nin.csv:2: artist: 1 character with no likeness in code "
          "page 437 left out, the first '🎵' (U+1F3B5)\n"},
+        // Where the reading may be wrong, the line says so: Han read as
+        // Chinese (a Japanese name), Hebrew without its vowels.
+        {{entry(2, "עפרה חזה", "שָׁלוֹם"), entry(3, "坂本龍一", "Kiss Kiss"), entry(4, "Σωκράτης")},
+         {false, true},
+         {"frh hzh", "Ban Ben Long Yi", "Sokratis"},
+         "",
+         "in.csv:2: artist romanised\n"
+         "in.csv:2: artist: Hebrew or Arabic written without its vowels, romanised by its "
+         "letters alone\n"
+         "in.csv:2: title romanised\n"
+         "in.csv:3: artist romanised\n"
+         "in.csv:3: artist: Han characters read as Chinese (pinyin); a Japanese or Korean name "
+         "reads otherwise\n"
+         "in.csv:4: artist romanised\n"},
     };
     for (const auto& c : cases) {
         Report report = report_for("in.csv");
@@ -323,7 +339,10 @@ TEST(RecordsOfEntries, TruncateAndTransliterateMendWithAWarningForEachRecordAndC
             ASSERT_EQ(records.size(), c.artists.size());
             for (std::size_t i = 0; i < records.size(); ++i)
                 EXPECT_EQ(field_text(records[i].artist), c.artists[i]);
-            EXPECT_EQ(field_text(records[0].title), c.entries[0].title == "ð" ? "d" : "");
+            const std::string& title = c.entries[0].title;
+            EXPECT_EQ(field_text(records[0].title), title == "ð"      ? "d"
+                                                    : title == "שָׁלוֹם" ? "shalom"
+                                                                      : "");
         }
     }
 }
@@ -360,36 +379,6 @@ TEST(RecordsOfEntries, CutsKeepEachTextsZeroByteInItsField)
         EXPECT_EQ(field_text(record.artist), c.cut_artist);
         EXPECT_EQ(field_text(record.title), c.cut_title);
         EXPECT_EQ(field_text(record.label), c.cut_label);
-    }
-}
-
-// One word of each script, through ICU; what code page 437 has stays.
-TEST(Romanise, EachScriptInLatinLettersAndThePcsOwnCharactersStay)
-{
-    const struct {
-        const char* text;
-        const char* romanised; // in code page 437
-    } cases[] = {
-        {"Зоопарк", "Zoopark"},
-        {"Звуки Му", "Zvuki Mu"},
-        {"Λύκος", "Lykos"},
-        {"Ελλάδα", "Ell\xA0"
-                   "da"}, // its δ and α are the PC's, but the word is Greek
-        {"Σ δ", "\xE4 \xEB"},
-        {"שלום", "slwm"},
-        {"مرحبا", "mrhba"},
-        {"カタカナ", "katakana"},
-        {"ひらがな", "hiragana"},
-        {"한국어", "hangug-eo"},
-        {"坂本", "ban ben"},
-        {"Björk ß ☺ Ж", "Bj\x94rk \xE1 \x01 Z"},
-        {"Sigur Ro\xCC\x81s", "Sigur R\xA2s"}, // an accent written apart
-        {"’–…€", "'-...EUR"},
-    };
-    for (const auto& c : cases) {
-        std::u32string characters;
-        ASSERT_TRUE(decode_utf8(c.text, characters));
-        EXPECT_EQ(cp437_romanised(characters), c.romanised) << c.text;
     }
 }
 
