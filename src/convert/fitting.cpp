@@ -25,6 +25,20 @@ std::string_view without_trailing_separators(std::string_view text)
     return text;
 }
 
+// The code page 437 bytes of a text, as far as the PC has its characters:
+// where the first it lacks stands, the text's length when it has them all.
+std::size_t own_bytes(std::u32string_view characters, std::string& bytes)
+{
+    bytes.clear();
+    for (std::size_t at = 0; at < characters.size(); ++at) {
+        int byte = pc_byte(characters[at]);
+        if (byte <= 0)
+            return at;
+        bytes += static_cast<char>(byte);
+    }
+    return characters.size();
+}
+
 bool holds_letter_or_digit(std::u32string_view characters)
 {
     for (char32_t character : characters)
@@ -93,19 +107,19 @@ void fill_field(char (&field)[N], const char* name, const Entry& entry, std::str
         return;
     }
     std::size_t length = characters.size() < most ? characters.size() : utf8_length(text);
+    // A text of the PC's own characters is taken byte for byte, the four
+    // that the screen acts on (bell, backspace, line feed, carriage return)
+    // included, so a library's texts come back from a sheet or a backup as
+    // they went out.
     std::string bytes;
-    if (!fitting.transliterate) {
-        for (char32_t character : characters) {
-            int byte = pc_byte(character);
-            if (byte <= 0) {
-                report.error(entry.line, std::string("the ") + name + " holds " +
-                                             character_shown(character) +
-                                             ", a character that code page 437 lacks");
-                return;
-            }
-            bytes += static_cast<char>(byte);
-        }
-    } else {
+    std::size_t lacking = own_bytes(characters, bytes);
+    if (lacking < characters.size() && !fitting.transliterate) {
+        report.error(entry.line, std::string("the ") + name + " holds " +
+                                     character_shown(characters[lacking]) +
+                                     ", a character that code page 437 lacks");
+        return;
+    }
+    if (lacking < characters.size()) {
         // The whole text at once, as the entry form romanises it.
         Romanisation romanised = romanise(characters);
         bytes = std::move(romanised.bytes);

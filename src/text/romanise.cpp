@@ -190,13 +190,21 @@ TextContext context_of(std::u32string_view text)
 // A run of Latin letters: as it stands where the PC has all of them, else
 // plain whole, each capital that becomes two letters in capitals in a word
 // of capitals ("ÞÓR" is "THOR", "Þór" "Thor").
+bool all_own(std::u32string_view run)
+{
+    return std::all_of(run.begin(), run.end(), [](char32_t c) { return own_byte(c) > 0; });
+}
+
+void write_own(std::u32string_view run, Writer& writer)
+{
+    for (char32_t c : run)
+        writer.own(static_cast<unsigned char>(own_byte(c)));
+}
+
 void write_latin(std::u32string_view run, const TextContext& context, Writer& writer)
 {
-    bool all_own = !context.vietnamese &&
-                   std::all_of(run.begin(), run.end(), [](char32_t c) { return own_byte(c) > 0; });
-    if (all_own) {
-        for (char32_t c : run)
-            writer.own(static_cast<unsigned char>(own_byte(c)));
+    if (!context.vietnamese && all_own(run)) {
+        write_own(run, writer);
         return;
     }
     std::string plain;
@@ -266,7 +274,15 @@ void write_run(std::u32string_view run, Script script, const TextContext& contex
     case Script::latin: write_latin(run, context, writer); return;
     case Script::han: write_han(run, result, writer); return;
     case Script::cyrillic: romanise_cyrillic(run, context.cyrillic, latin); break;
-    case Script::greek: romanise_greek(run, latin); break;
+    case Script::greek:
+        // A Greek word of the PC's own letters (α, Σ, π ...) stays, as a
+        // Latin one does; a word with one letter it lacks goes whole.
+        if (all_own(run)) {
+            write_own(run, writer);
+            return;
+        }
+        romanise_greek(run, latin);
+        break;
     case Script::katakana: romanise_kana(run, latin); break;
     case Script::hangul: romanise_hangul(run, latin); break;
     case Script::hebrew:
@@ -372,12 +388,13 @@ bool cp437_holds(std::string_view text)
 Romanisation romanise(std::u32string_view characters)
 {
     Romanisation result;
-    // Most texts are the PC's own characters, none of them Greek: they stay
-    // as they are, byte for byte, whatever their words.
+    // Most texts are the PC's own characters: they stay as they are, byte
+    // for byte, whatever their words, so a library's texts come back from
+    // a sheet or a backup as they went out.
     result.bytes.reserve(characters.size());
     for (char32_t c : characters) {
         int byte = c >= 0x20 && c < 0x7F ? static_cast<int>(c) : own_byte(c);
-        if (byte <= 0 || (c >= 0x370 && c < 0x400))
+        if (byte <= 0)
             break;
         result.bytes += static_cast<char>(byte);
     }

@@ -36,8 +36,8 @@ struct Romanisation {
 // - Cyrillic in the BGN/PCGN manner by its language where its letters tell
 //   (Ukrainian, Belarusian, Serbian, Macedonian; Russian else), the soft and
 //   hard signs left out ("Юрий Шевчук" is "Yuriy Shevchuk");
-// - modern Greek as ELOT 743, every letter of a Greek word included
-//   ("Σωκράτης" is "Sokratis");
+// - modern Greek as ELOT 743: a word with a letter the PC lacks goes whole,
+//   its α, π or Σ too ("Σωκράτης" is "Sokratis"), as a Latin word does;
 // - kana in Hepburn, Hangul in the Revised Romanization, Han in pinyin
 //   without tones, a syllable apart and each capitalised ("王菲" is
 //   "Wang Fei"); Hebrew, Arabic, Thai and Devanagari in plain letters;

@@ -71,7 +71,10 @@ TEST(Romanise, ModernGreekAsElot743)
         {"Ελλάδα", "Ellada"},
         // Σ, δ, α are the PC's, but the word is Greek and romanised whole.
         {"Σωκράτης Μάλαμας", "Sokratis Malamas"},
-        {"Σ δ", "S d"},
+        // A word of the PC's own Greek letters stays, so that a library's
+        // texts come back from a sheet as they went out.
+        {"Σ δ", "\xE4 \xEB"},
+        {"Σ Жук", "\xE4 Zhuk"},
         {"Μάνος Χατζιδάκις", "Manos Chatzidakis"},
         {"Νίκος Ξυδάκης", "Nikos Xydakis"},
         {"Ευανθία Ρεμπούτσικα", "Evanthia Rempoutsika"},
