@@ -695,7 +695,7 @@ TEST_F(LibraryFile, WriteGivesSigxfszBackAsItWas)
         {"the rescue copy", [](const std::string&) { library_changed = true; write_rescue_copy(); },
          RESCUE_FILE_NAME},
         {"a CSV file", [](const std::string& csv) {
-             ASSERT_EQ(replace_with_bytes("LIBRARY.CSV", csv), Replacement::written); },
+             ASSERT_EQ(replace_with_bytes("LIBRARY.CSV", csv).outcome, Replacement::written); },
          "LIBRARY.CSV"},
     };
     // clang-format on
