@@ -13,7 +13,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -83,33 +85,12 @@ TEST_F(LibraryFile, WriteReplacesALongerFileWhole)
     EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
 }
 
-// One dialog as the user sees it over the menu: its panel, its lines, where
-// the cursor waits, and the menu untouched around it.
-struct DialogLook {
-    const char* name;
-    int left, top, right, bottom;
-    std::vector<std::string> lines;
-    int cursor_column, cursor_line; // inside the panel
-};
-
 // `menu` is the menu as it waited for the command key, which then stood
 // echoed behind its prompt.
 void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const DialogLook& d)
 {
-    SCOPED_TRACE(d.name);
     menu.cells[menu.cursor_line - 1][menu.cursor_column - 1] = Cell{key, COLOR_FORM};
-    std::vector<std::string> text = text_lines(menu);
-    std::vector<std::string> colours = colour_lines(menu);
-    const std::size_t left = std::size_t(d.left - 1), width = std::size_t(d.right - d.left + 1);
-    for (int line = d.top; line <= d.bottom; ++line) {
-        std::string& text_line = text[std::size_t(line - 1)];
-        text_line.resize(SCREEN_COLUMNS, ' ');
-        text_line.replace(left, width, padded(d.lines[std::size_t(line - d.top)], width));
-        colours[std::size_t(line - 1)].replace(left, width, width, 'D');
-    }
-    EXPECT_TRUE(screen_is(shown, text, colours));
-    EXPECT_EQ(shown.cursor_column, d.left + d.cursor_column - 1);
-    EXPECT_EQ(shown.cursor_line, d.top + d.cursor_line - 1);
+    EXPECT_TRUE(dialog_is(shown, menu, d));
 }
 
 TEST_F(LibraryFile, EachDialogOverTheMenu)
@@ -282,6 +263,187 @@ TEST_F(LibraryFile, WriteKnowsTheFileItLastReadOrWrote)
     read_library();
     EXPECT_EQ(record_count, 5);
     EXPECT_FALSE(asked_warning());
+}
+
+// The lock another program (quilo-convert, another QUILO) takes on the
+// library's folder: a lock of its own on the folder, held until let go.
+class OtherProgramsLock {
+public:
+    OtherProgramsLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~OtherProgramsLock() { let_go(); }
+    OtherProgramsLock(const OtherProgramsLock&) = delete;
+    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+    void let_go()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+const DialogLook LIBRARY_BUSY_LOOK{"the library is busy",
+                                   19,
+                                   11,
+                                   61,
+                                   15,
+                                   {"", " Another program is writing the library.", "",
+                                    " Waiting until it is done; Esc gives up.", ""},
+                                   41,
+                                   4};
+
+// While another program holds the folder's lock, R and W wait, however
+// long it takes (three seconds here, longer than any holder should need),
+// their panel shown and nothing read or written; once it is let go they
+// go on, and Esc gives up with the library in memory as it was.
+TEST_F(LibraryFile, ReadAndWriteWaitForTheLockAsLongAsItIsHeld)
+{
+    static std::unique_ptr<OtherProgramsLock> other;
+    static std::string on_disk;
+    const struct {
+        const char* name;
+        const char* command; // from the menu, with the answer to its question
+        int pauses;          // waits of a tenth of a second each while the lock is held
+        bool escape;         // Esc after them; otherwise the lock is let go at the last
+        bool done;           // the library read or written
+        // clang-format off
+    } cases[] = {
+        {.name = "W, the lock let go after 3 s", .command = "wy", .pauses = 30, .escape = false, .done = true},
+        {.name = "W, Esc gives up", .command = "wy", .pauses = 3, .escape = true, .done = false},
+        {.name = "R, the lock let go after 1 s", .command = "ry", .pauses = 10, .escape = false, .done = true},
+        {.name = "R, Esc gives up", .command = "ry", .pauses = 3, .escape = true, .done = false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        on_disk = patterned_records(3, 8);
+        write_file(LIBRARY_FILE_NAME, on_disk);
+        add_raw_records(patterned_records(2, 5));
+        library_changed = true;
+        const std::string in_memory = library_bytes();
+        other = std::make_unique<OtherProgramsLock>();
+        script_keys(c.command);
+        for (int pause = 1; pause <= c.pauses; ++pause)
+            script_pause([last = pause == c.pauses && !c.escape] {
+                usleep(100000);
+                EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), on_disk); // nothing written meanwhile
+                if (last)
+                    other->let_go();
+            });
+        if (c.escape)
+            script_keys("\x1b");
+        script_keys("q");
+        main_menu();
+        other.reset();
+        EXPECT_EQ(keys_left(), 0u);
+        const auto& screens = presented_screens();
+        // The menu, the question, the panel at each wait (and at Esc), the menu.
+        ASSERT_EQ(screens.size(), std::size_t(c.pauses + (c.escape ? 1 : 0) + 3));
+        expect_dialog(screens[2], screens[0], c.command[0], LIBRARY_BUSY_LOOK);
+        const bool writes = c.command[0] == 'w';
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), writes && c.done ? in_memory : on_disk);
+        EXPECT_EQ(library_bytes(), !writes && c.done ? on_disk : in_memory);
+        EXPECT_EQ(library_changed, !c.done);
+    }
+}
+
+// quilo-convert --merge wrote the file while W waited for the lock: once
+// the lock is W's, the file is no longer what the user was asked about, so
+// the warning asks again, and n keeps what the merge wrote.
+TEST_F(LibraryFile, WriteWarnsOfAFileWrittenWhileItWaitedForTheLock)
+{
+    static std::unique_ptr<OtherProgramsLock> other;
+    write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+    read_library();
+    add_raw_records(patterned_records(1, 5));
+    library_changed = true;
+    other = std::make_unique<OtherProgramsLock>();
+    script_keys("y");
+    script_pause([] {
+        usleep(10000);                                          // a later modification time
+        write_file(LIBRARY_FILE_NAME, patterned_records(4, 9)); // the merge's records
+        other->let_go();
+    });
+    script_keys("n");
+    write_library();
+    other.reset();
+    EXPECT_EQ(keys_left(), 0u);
+    ASSERT_EQ(presented_screens().size(), 3u); // the question, the wait, the warning
+    EXPECT_EQ(screen_text(presented_screens()[2], 12, 20, 60),
+              padded(" WARNING:  The file on disk has changed", 41));
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 9));
+    EXPECT_TRUE(library_changed);
+}
+
+// Beside a library file that a Write in place left torn (it was killed,
+// or putting the old bytes back failed too) lies the copy of its old
+// bytes: R names it before it reads. Only the writer's own copies count:
+// the user's own files by like names, and copies with a second name, are
+// not taken for one.
+TEST_F(LibraryFile, ReadNamesACopyOfOldBytesBesideTheLibrary)
+{
+    const bool root = geteuid() == 0;
+    const DialogLook named{
+        "a copy beside the library",
+        17,
+        10,
+        63,
+        16,
+        {"", " WARNING:  A Write that did not finish may", " have torn the file. Its old bytes are",
+         " kept in QUILO200.DAT~Ab3x9Q.", "", " Press any key to continue...", ""},
+        30,
+        6};
+    const struct {
+        const char* name;
+        const char* planted;
+        void (*plant)(const char* name);
+        bool named;
+        bool needs_root = false;
+        // clang-format off
+    } cases[] = {
+        {.name = "a copy a killed Write left", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file(name, patterned_records(2, 1)); }, .named = true},
+        {.name = "the user's own backup", .planted = "QUILO200.DAT~backup",
+         .plant = [](const char* name) { write_file(name, "mine"); }, .named = false},
+        {.name = "the user's own Backup, with a capital", .planted = "QUILO200.DAT~Backup",
+         .plant = [](const char* name) { write_file(name, "mine"); }, .named = false},
+        {.name = "a copy with a second name", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
+         .named = false},
+        {.name = "a folder of the pattern", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { fs::create_directory(name); }, .named = false},
+        {.name = "another user's file of the pattern", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file(name, "theirs"); ASSERT_EQ(lchown(name, 65534, 65534), 0); },
+         .named = false, .needs_root = true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            std::cout << "skipped, as it needs root to make another user's file: " << c.name
+                      << "\n";
+            continue;
+        }
+        reset_program();
+        for (const std::string& name : directory_listing())
+            fs::remove_all(name);
+        write_file(LIBRARY_FILE_NAME, patterned_records(3, 4));
+        c.plant(c.planted);
+        script_keys(c.named ? "r q" : "rq");
+        main_menu();
+        EXPECT_EQ(keys_left(), 0u);
+        const auto& screens = presented_screens();
+        ASSERT_EQ(screens.size(), c.named ? 3u : 2u);
+        if (c.named)
+            expect_dialog(screens[1], screens[0], 'r', named);
+        EXPECT_EQ(library_bytes(), patterned_records(3, 4)); // read all the same
+    }
 }
 
 TEST_F(LibraryFile, CannotWriteDialog)
