@@ -229,12 +229,17 @@ struct Injection {
     const char* name;
     const char* scenario; // --write-scenario, --in-place-scenario or --read-scenario
     const char* syscall;
-    const char* path;  // what the failing call must name
-    int instance, nth; // its file among those matching, and which call on it
+    const char* path;          // what the failing call must name
+    int instance = 1, nth = 1; // its file among those matching, and which call on it
     const char* error;
-    const char* dialog; // nullptr: the Write gets round the fault
-    const char* inode;  // "kept": the file is the one it was; "new": a rename put another there
-    int calls = 1;      // how many calls in a row fail, from the one found
+    // The dialog's first line; nullptr where the Write gets round the fault.
+    const char* dialog = nullptr;
+    // "kept": the file is the one it was; "new": a rename put another there.
+    const char* inode = "kept";
+    int calls = 1; // how many calls in a row fail, from the one found
+    // The scenario's mode: fault, got-round, torn or copy-left; by default
+    // fault where there is a dialog, got-round where there is none.
+    const char* mode = nullptr;
 };
 
 // The new file of a Write: nameless (O_TMPFILE), or under a temporary name
@@ -245,6 +250,8 @@ const char* const NEW_FILE = R"((#[0-9]+>\(deleted\)|QUILO200\.DAT\.[A-Za-z0-9]{
 const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.[A-Za-z0-9]{6}")";
 // The library file itself, as the Write in place writes it.
 const char* const IN_PLACE = R"(QUILO200\.DAT>)";
+// The copy of the old bytes that a Write in place keeps until it is done.
+const char* const COPY_OF_OLD_BYTES = R"(QUILO200\.DAT~[A-Za-z0-9]{6}")";
 const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
 const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 
@@ -257,35 +264,31 @@ const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 // the look whether it is there, and after the copy was read from it).
 // clang-format off
 const Injection INJECTIONS[] = {
-    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED, "kept"},
-    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED, "kept"},
-    {"no room for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "ENOSPC", CANNOT_WRITE, "kept"},
-    {"over quota for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EDQUOT", CANNOT_WRITE, "kept"},
-    {"an I/O error making the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EIO", CANNOT_WRITE, "kept"},
-    {"no file descriptor left for the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EMFILE", CANNOT_WRITE, "kept"},
-    {"the permissions cannot be set: in place", "--write-scenario", "fchmod", NEW_FILE, 2, 1, "EPERM",
-     nullptr, "kept"},
-    {"the directory takes no new file: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EACCES", nullptr, "kept"},
-    {"a read-only directory: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EROFS", nullptr, "kept"},
-    {"no nameless files here: a temporary name", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EOPNOTSUPP", nullptr, "new"},
-    {"in place, disk full at the 6th record", "--in-place-scenario", "write", IN_PLACE, 1, 6, "ENOSPC",
-     WRITE_FAILED, "kept"},
-    {"in place, the flush to disk fails", "--in-place-scenario", "fsync", IN_PLACE, 1, 1, "EIO",
-     WRITE_FAILED, "kept"},
-    {"in place, no room for the copy beside it nor in /tmp", "--in-place-scenario", "write", NEW_FILE,
-     2, 1, "ENOSPC", WRITE_FAILED, "kept", 2},
-    {"in place, no room for the copy beside it: one in /tmp", "--in-place-scenario", "write", NEW_FILE,
-     2, 1, "ENOSPC", nullptr, "kept"},
-    {"in place, the close fails after the flush: written", "--in-place-scenario", "close", IN_PLACE, 1,
-     3, "EIO", nullptr, "kept"},
-    {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
-     "ERROR: Can't open the file to read.", nullptr},
+    {.name = "disk full at the 6th record", .scenario = "--write-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .nth = 6, .error = "ENOSPC", .dialog = WRITE_FAILED},
+    {.name = "I/O error at the first record", .scenario = "--write-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the flush to disk fails", .scenario = "--write-scenario", .syscall = "fsync", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the close fails", .scenario = "--write-scenario", .syscall = "close", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the rename fails", .scenario = "--write-scenario", .syscall = "rename", .path = SECOND_NAME_OF_NEW_FILE, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "no room for a new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "ENOSPC", .dialog = CANNOT_WRITE},
+    {.name = "over quota for a new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EDQUOT", .dialog = CANNOT_WRITE},
+    {.name = "an I/O error making the new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EIO", .dialog = CANNOT_WRITE},
+    {.name = "no file descriptor left for the new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EMFILE", .dialog = CANNOT_WRITE},
+    {.name = "the permissions cannot be set: in place", .scenario = "--write-scenario", .syscall = "fchmod", .path = NEW_FILE, .instance = 2, .error = "EPERM"},
+    {.name = "the directory takes no new file: in place", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EACCES"},
+    {.name = "a read-only directory: in place", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EROFS"},
+    {.name = "no nameless files here: a temporary name", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EOPNOTSUPP", .inode = "new"},
+    {.name = "in place, disk full at the 6th record", .scenario = "--in-place-scenario", .syscall = "write", .path = IN_PLACE, .nth = 6, .error = "ENOSPC", .dialog = WRITE_FAILED},
+    {.name = "in place, the flush to disk fails", .scenario = "--in-place-scenario", .syscall = "fsync", .path = IN_PLACE, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "in place, no room for the copy beside it nor in /tmp", .scenario = "--in-place-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "ENOSPC", .dialog = WRITE_FAILED, .calls = 2},
+    {.name = "in place, no room for the copy beside it: one in /tmp", .scenario = "--in-place-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "ENOSPC"},
+    {.name = "in place, the close fails after the flush: written", .scenario = "--in-place-scenario", .syscall = "close", .path = IN_PLACE, .nth = 3, .error = "EIO"},
+    {.name = "a read error at the 4th record", .scenario = "--read-scenario", .syscall = "read", .path = R"(QUILO200\.DAT>)", .nth = 4, .error = "EIO", .dialog = "ERROR: Can't open the file to read.", .inode = nullptr},
+    {.name = "in place, the write and putting the old bytes back both fail: torn, the copy named",
+     .scenario = "--in-place-scenario", .syscall = "write", .path = IN_PLACE, .nth = 6, .error = "ENOSPC",
+     .dialog = "Its old bytes could not be put back:", .calls = 2, .mode = "torn"},
+    {.name = "in place, the copy cannot be removed after a good Write: named, removed later",
+     .scenario = "--in-place-scenario", .syscall = "unlink", .path = COPY_OF_OLD_BYTES, .error = "EIO",
+     .dialog = "old bytes could not be removed:", .mode = "copy-left"},
 };
 // clang-format on
 
@@ -320,9 +323,11 @@ TEST_F(DiskFault, InjectedFaults)
         const std::string inject = "inject=" + std::string(injection.syscall) +
                                    ":error=" + injection.error + ":when=" + std::to_string(call) +
                                    calls;
-        run = run_child(faulted,
-                        {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject, this_program(),
-                         injection.scenario, injection.dialog ? "fault" : "got-round"});
+        run = run_child(faulted, {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject,
+                                  this_program(), injection.scenario,
+                                  injection.mode     ? injection.mode
+                                  : injection.dialog ? "fault"
+                                                     : "got-round"});
         std::string log = file_bytes(fault_log);
         std::smatch failed;
         ASSERT_TRUE(std::regex_search(log, failed,
@@ -380,8 +385,24 @@ struct Kills {
     // place keeps, whole, until it is done.
     int whole_under_second_name = 0;
     int whole_copy_of_old_bytes = 0;
+    // A copy of old bytes beside the file, and an R after the kill that
+    // named it before it read.
+    int copy_beside = 0;
+    int copy_named_by_read = 0;
     bool child_gone = false; // the Write ended before it could be killed
 };
+
+// R, in this process, of what a kill left: whether it named `copy` in its
+// dialog before it read (a key given for its pause).
+bool read_names_copy(const std::string& copy)
+{
+    reset_program();
+    script_keys(" ");
+    read_library();
+    const auto& screens = presented_screens();
+    return keys_left() == 0 && screens.size() == 1 &&
+           screen_text(screens[0], 13, 17, 63) == padded(" kept in " + copy + ".", 47);
+}
 
 std::ostream& operator<<(std::ostream& out, const Kills& kills)
 {
@@ -390,7 +411,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
                << ", left behind " << kills.left_behind << " (" << kills.whole_under_second_name
                << " of them the new file, whole, under its second name, "
                << kills.whole_copy_of_old_bytes << " the copy of the old bytes, whole), mid-Write "
-               << kills.mid_write;
+               << kills.mid_write << ", a copy beside it " << kills.copy_beside
+               << " (named by the next R " << kills.copy_named_by_read << ")";
 }
 
 // Whether the stopped process holds open for writing the library file or a
@@ -491,11 +513,18 @@ Kills kill_writes(int rounds, bool linked)
         kills.left_behind += int(beside.size());
         static const std::regex second_name(R"(QUILO200\.DAT\.[A-Za-z0-9]{6})");
         static const std::regex copy_name(R"(QUILO200\.DAT~[A-Za-z0-9]{6})");
+        std::string copy;
         for (const std::string& name : beside) {
             if (std::regex_match(name, second_name) && file_bytes(name) == written)
                 ++kills.whole_under_second_name;
             if (std::regex_match(name, copy_name) && file_bytes(name) == before)
                 ++kills.whole_copy_of_old_bytes;
+            if (std::regex_match(name, copy_name) && copy.empty())
+                copy = name;
+        }
+        if (!copy.empty()) {
+            ++kills.copy_beside;
+            kills.copy_named_by_read += read_names_copy(copy) ? 1 : 0;
         }
         for (const std::string& name : directory_listing())
             if (name != "lost+found") // ext4's own
@@ -630,6 +659,7 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
         return;
     std::cout << "killed 100 times in place: " << kills << "\n";
     EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
+    EXPECT_EQ(kills.copy_named_by_read, kills.copy_beside) << kills;
     // Every file beside it is the copy of the old bytes, whole: a copy has
     // no name until it is.
     if (nameless_files_here()) {
