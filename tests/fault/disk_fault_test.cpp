@@ -533,6 +533,23 @@ Kills kill_writes(int rounds, bool linked)
     return kills;
 }
 
+// Mounts below `path` made this mount namespace's alone: true where `path`
+// is a mount point.
+bool make_private_mount(const fs::path& path)
+{
+    return mount("none", path.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The same where `path` is no mount point (in a chroot, neither "/" nor
+// /tmp is one): it is made one first, bound onto itself. True when it was
+// bound so, and is to be let go when done.
+bool bind_private_mount(const fs::path& path)
+{
+    return errno == EINVAL &&
+           mount(path.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           make_private_mount(path);
+}
+
 // A file system for the kills to happen on, mounted on "disk" in a mount
 // namespace of this process alone, and made the current directory.
 class MountedDisk {
@@ -545,6 +562,8 @@ public:
             umount2("disk", 0);
         if (!loop_.empty())
             run_child(".", {"losetup", "-d", loop_});
+        if (top_bound_)
+            umount2(top_.c_str(), MNT_DETACH);
     }
     MountedDisk(const MountedDisk&) = delete;
     MountedDisk& operator=(const MountedDisk&) = delete;
@@ -584,8 +603,17 @@ public:
 private:
     std::string make_mount_point()
     {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        if (unshare(CLONE_NEWNS) != 0)
             return "no mount namespace here";
+        // What is mounted from here on stays in this namespace. Where "/"
+        // is no mount point (a chroot), the test's own folder is made one,
+        // and entered again, so that "disk" is looked up on that mount.
+        if (!make_private_mount("/")) {
+            if (!bind_private_mount(top_))
+                return "no mount of this namespace's own can be made here";
+            top_bound_ = true;
+            fs::current_path(top_);
+        }
         fs::create_directory(top_ / "disk");
         return "";
     }
@@ -598,6 +626,7 @@ private:
     fs::path top_;
     std::string loop_;
     bool mounted_ = false;
+    bool top_bound_ = false; // onto itself, as the mount point
 };
 
 // Whether the current directory's file system makes nameless files.
@@ -714,11 +743,15 @@ public:
     {
         fs::create_directory("../tmp");
         fs::permissions("../tmp", fs::perms::all | fs::perms::sticky_bit);
+        // In a chroot, /tmp lies on a mount outside this namespace's reach.
+        tmp_bound_ = !make_private_mount("/tmp") && bind_private_mount("/tmp");
         mounted_ = mount("../tmp", "/tmp", nullptr, MS_BIND, nullptr) == 0;
     }
     ~TemporaryDirectoryOnDisk()
     {
         if (mounted_)
+            umount2("/tmp", MNT_DETACH);
+        if (tmp_bound_)
             umount2("/tmp", MNT_DETACH);
     }
     TemporaryDirectoryOnDisk(const TemporaryDirectoryOnDisk&) = delete;
@@ -726,6 +759,7 @@ public:
     bool mounted() const { return mounted_; }
 
 private:
+    bool tmp_bound_ = false; // onto itself, as the mount point
     bool mounted_ = false;
 };
 
@@ -772,6 +806,7 @@ TEST_F(DiskFault, FullDisk)
     // clang-format on
     const std::string old_bytes = patterned_records(40, 1);
     const std::string new_bytes = patterned_records(200, 2);
+    std::vector<std::string> skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MountedDisk disk(directory.path());
@@ -779,6 +814,7 @@ TEST_F(DiskFault, FullDisk)
             c.ext4 ? disk.mount_ext4_image({"-N", "64"}) : disk.mount_tmpfs(c.tmpfs_options);
         if (!why.empty()) {
             std::cout << "skipped, as " << why << ": " << c.name << "\n";
+            skipped.push_back(std::string(c.name) + ": " + why);
             continue;
         }
         fs::create_directory("shelf");
@@ -822,6 +858,12 @@ TEST_F(DiskFault, FullDisk)
             EXPECT_EQ(file_bytes(SECOND_NAME), new_bytes);
         }
         EXPECT_EQ(directory_listing(), names);
+    }
+    if (skipped.size() == std::size(cases)) {
+        std::string why;
+        for (const std::string& reason : skipped)
+            why += "\n  " + reason;
+        GTEST_SKIP() << "every case skipped:" << why;
     }
 }
 
