@@ -793,6 +793,10 @@ TEST_F(LibraryFile, WriteAmongPlantedSecondNames)
          true},
         {"six letters of the user's own choosing", false, "QUILO200.DAT.backup",
          [](const char* name) { write_file(name, "kept"); }, true},
+        {"the user's own, with a capital", false, "QUILO200.DAT.Backup",
+         [](const char* name) { write_file(name, "kept"); }, true},
+        {"the user's own, with a capital and a digit's place taken", false, "QUILO200.DAT.OLDold",
+         [](const char* name) { write_file(name, "kept"); }, true},
         {"six more of the user's own", false, "QUILO200.DAT.old001",
          [](const char* name) { write_file(name, "kept"); }, true},
         {"seven letters, no leftover", false, "QUILO200.DAT.backups",
@@ -1223,45 +1227,60 @@ TEST_F(LibraryFile, RescueCopiesInARowAreAllKept)
     }
 }
 
-// Every name but the last taken: the copy takes QUILO200.SA9, the last
-// name of the series, and leaves the others as they were.
-TEST_F(LibraryFile, RescueCopyTakesTheLastFreeName)
+// Names of the series that something has already (an earlier copy, a
+// link, even one that points nowhere): the copy takes the first that
+// nothing has, and leaves the others as they were; with every name taken
+// it is not saved, and says so.
+TEST_F(LibraryFile, RescueCopyPassesOverTakenNames)
 {
-    std::vector<std::string> taken = {RESCUE_FILE_NAME};
-    for (char number = '1'; number <= '8'; ++number)
-        taken.push_back(std::string("QUILO200.SA") + number);
-    for (const std::string& name : taken)
-        write_file(name, "earlier");
-    add_raw_records(patterned_records(2));
-    library_changed = true;
-    ::testing::internal::CaptureStderr();
-    write_rescue_copy();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("saved in QUILO200.SA9\n"), std::string::npos) << said;
-    EXPECT_EQ(file_bytes("QUILO200.SA9"), patterned_records(2));
-    for (const std::string& name : taken)
-        EXPECT_EQ(file_bytes(name), "earlier") << name;
-    EXPECT_EQ(directory_listing().size(), taken.size() + 1);
-}
-
-TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)
-{
-    std::vector<std::string> taken = {RESCUE_FILE_NAME};
-    for (char number = '1'; number <= '9'; ++number)
-        taken.push_back(std::string("QUILO200.SA") + number);
-    for (const std::string& name : taken)
-        write_file(name, "earlier");
-    add_raw_records(patterned_records(2));
-    library_changed = true;
-    ::testing::internal::CaptureStderr();
-    write_rescue_copy();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("could not be saved: QUILO200.SAV to QUILO200.SA9 are all taken"),
-              std::string::npos)
-        << said;
-    for (const std::string& name : taken)
-        EXPECT_EQ(file_bytes(name), "earlier") << name;
-    EXPECT_EQ(directory_listing().size(), taken.size());
+    const struct {
+        const char* name;
+        int taken;          // QUILO200.SAV, then QUILO200.SA1 and on, this many
+        bool dangling_link; // the first name taken by a link to nowhere
+        const char* said;
+        const char* saved_in; // nullptr: not saved
+        // clang-format off
+    } cases[] = {
+        {.name = "every name but the last", .taken = 9, .dangling_link = false,
+         .said = "saved in QUILO200.SA9\n", .saved_in = "QUILO200.SA9"},
+        {.name = "every name", .taken = 10, .dangling_link = false,
+         .said = "could not be saved: QUILO200.SAV to QUILO200.SA9 are all taken", .saved_in = nullptr},
+        {.name = "a link to nowhere at the first", .taken = 1, .dangling_link = true,
+         .said = "saved in QUILO200.SA1\n", .saved_in = "QUILO200.SA1"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        for (const std::string& name : directory_listing())
+            fs::remove(name);
+        std::vector<std::string> taken;
+        for (int number = 0; number < c.taken; ++number)
+            taken.push_back(number == 0 ? std::string(RESCUE_FILE_NAME)
+                                        : "QUILO200.SA" + std::to_string(number));
+        for (const std::string& name : taken)
+            write_file(name, "earlier");
+        if (c.dangling_link) {
+            fs::remove(taken[0]);
+            fs::create_symlink("nowhere", taken[0]);
+        }
+        add_raw_records(patterned_records(2));
+        library_changed = true;
+        ::testing::internal::CaptureStderr();
+        write_rescue_copy();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.saved_in) {
+            EXPECT_EQ(file_bytes(c.saved_in), patterned_records(2));
+        }
+        for (std::size_t at = c.dangling_link ? 1 : 0; at < taken.size(); ++at)
+            EXPECT_EQ(file_bytes(taken[at]), "earlier") << taken[at];
+        if (c.dangling_link) {
+            EXPECT_EQ(fs::read_symlink(taken[0]), "nowhere");
+            EXPECT_FALSE(fs::exists("nowhere"));
+        }
+        EXPECT_EQ(directory_listing().size(), taken.size() + (c.saved_in ? 1 : 0));
+    }
 }
 
 TEST_F(LibraryFile, NoRescueCopyOfAnEmptyLibrary)
