@@ -372,6 +372,43 @@ TEST_F(DiskFault, DirectoryFlushedAfterTheRename)
         << after;
 }
 
+// In place, the copy of the old bytes and the folder that names it are on
+// the disk before the first new byte goes into the file: a crash then
+// finds the copy whole.
+TEST_F(DiskFault, CopyFlushedBeforeTheFirstByteInPlace)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string log = (directory.path() / "in-place.log").string();
+    fs::create_directory("in-place");
+    Child run = run_child("in-place", {"strace", "-o", log, "-y", "-e", "trace=write,fsync",
+                                       this_program(), "--in-place-scenario", "got-round"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string trace = file_bytes(log);
+    const std::string folder = fs::canonical("in-place").string();
+    // The first write into the library file itself, and what came before it.
+    std::smatch first_in_place;
+    ASSERT_TRUE(std::regex_search(trace, first_in_place,
+                                  std::regex(R"((^|\n)write\([0-9]+<[^>\n]*/QUILO200\.DAT>)")))
+        << trace;
+    const std::string before = first_in_place.prefix().str();
+    // The copy: the last file written before it (nameless, or by its name).
+    const std::regex copy_written(R"((^|\n)write\(([0-9]+<[^>\n]*>))");
+    std::string copy;
+    for (std::sregex_iterator it(before.begin(), before.end(), copy_written), end; it != end; ++it)
+        copy = (*it)[2].str();
+    ASSERT_FALSE(copy.empty()) << before;
+    const std::string after_copy = before.substr(before.rfind("write(" + copy));
+    const std::size_t copy_flushed = after_copy.find("\nfsync(" + copy);
+    EXPECT_NE(copy_flushed, std::string::npos) << "the copy was not flushed:\n" << after_copy;
+    const std::string folder_fd = "<" + folder + ">)";
+    const std::size_t folder_flushed = after_copy.find(folder_fd, copy_flushed);
+    EXPECT_TRUE(copy_flushed != std::string::npos && folder_flushed != std::string::npos &&
+                after_copy.rfind("\nfsync(", folder_flushed) > copy_flushed)
+        << "the copy's folder was not flushed after it:\n"
+        << after_copy;
+}
+
 // ---- Writes killed at random moments ----
 
 // What a series of kills left: the file as the Write found it, as the Write
