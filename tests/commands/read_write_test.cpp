@@ -1063,9 +1063,9 @@ TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
 
 // In a folder that is sticky and writable by all (a shared music folder,
 // /tmp), another user may make a link by the library file's name to any
-// file of the user's. Write follows only the links that the user or the
-// folder's owner made, whatever fs.protected_symlinks says; the rescue copy
-// never follows a link at its names.
+// file of the user's. Read and Write follow only the links that the user
+// or the folder's owner made, whatever fs.protected_symlinks says; the
+// rescue copy never follows a link at its names.
 TEST_F(LibraryFile, LinksInASharedFolder)
 {
     if (geteuid() != 0)
@@ -1105,6 +1105,25 @@ TEST_F(LibraryFile, LinksInASharedFolder)
         const fs::path link = shared / LIBRARY_FILE_NAME;
         fs::create_symlink(home / c.target, link);
         ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner == 0 ? 0 : NOGROUP), 0);
+
+        // The Read as the user, into an empty library: 0 when it read the
+        // file the link points to, 1 when it showed the cannot-read dialog.
+        pid_t reader = fork();
+        if (reader == 0) {
+            if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+                std::_Exit(3);
+            reset_program();
+            script_keys(" ");
+            read_library();
+            std::_Exit(library_bytes() == precious && keys_left() == 1 ? 0
+                       : cannot_read_shown() && record_count == 0      ? 1
+                                                                       : 2);
+        }
+        int read_status = 0;
+        waitpid(reader, &read_status, 0);
+        ASSERT_TRUE(WIFEXITED(read_status));
+        EXPECT_EQ(WEXITSTATUS(read_status),
+                  c.followed && c.target == std::string("anything") ? 0 : 1);
 
         // The Write as the user: 0 when it went through, 1 when it showed
         // the cannot-write dialog.
