@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "fault/scenarios.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
@@ -45,20 +46,21 @@ void hold_library(const std::string& bytes)
     library_changed = true;
 }
 
-// The dialog of a Write whose records did not all reach the disk.
+// The dialog of a Write whose records did not all reach the disk, over the
+// question it answered (which it covers whole).
 void expect_write_failed_dialog()
 {
     ASSERT_FALSE(presented_screens().empty());
-    const Screen& shown = presented_screens().back();
-    const char* const lines[] = {"", " ERROR:  Can't write the file to disk.", "",
-                                 " Press any key to continue...", ""};
-    for (int line = 11; line <= 15; ++line) {
-        EXPECT_EQ(screen_text(shown, line, 21, 59), padded(lines[line - 11], 39));
-        EXPECT_EQ(shown.cells[line - 1][20].attr, COLOR_DIALOG);
-        EXPECT_EQ(shown.cells[line - 1][58].attr, COLOR_DIALOG);
-    }
-    EXPECT_EQ(shown.cursor_column, 21 + 29);
-    EXPECT_EQ(shown.cursor_line, 14);
+    EXPECT_TRUE(dialog_is(
+        presented_screens().back(), blank_screen(),
+        {"write failed",
+         21,
+         11,
+         59,
+         15,
+         {"", " ERROR:  Can't write the file to disk.", "", " Press any key to continue...", ""},
+         30,
+         4}));
 }
 
 // Writes `old_bytes`, then tries `new_bytes` under whatever fault the test
@@ -800,19 +802,6 @@ private:
     bool mounted_ = false;
 };
 
-// The copies of old bytes in /tmp, where a Write in place keeps one when
-// the library's directory takes none, that hold `old_bytes`: other tests
-// that run meanwhile may keep copies of their own there for a moment.
-std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
-{
-    std::vector<std::string> copies;
-    for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
-            file_bytes(fs::path("/tmp") / name) == old_bytes)
-            copies.push_back(name);
-    return copies;
-}
-
 // A disk that is full when the Write comes: of bytes (a tmpfs, with the
 // system's temporary directory on it or not) or of inodes (a tmpfs, an
 // ext4 image). The old file keeps its bytes, inode and links, nothing is
@@ -870,6 +859,7 @@ TEST_F(DiskFault, FullDisk)
         struct stat before;
         ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
         {
+            const NewNames copies_in_tmp("/tmp", std::string(LIBRARY_FILE_NAME) + "~");
             Filler filler(c.filled);
             hold_library(new_bytes);
             reset_terminal();
@@ -885,7 +875,7 @@ TEST_F(DiskFault, FullDisk)
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_nlink, before.st_nlink);
             EXPECT_EQ(directory_listing(), names);
-            EXPECT_TRUE(copies_in_tmp(old_bytes).empty());
+            EXPECT_TRUE(copies_in_tmp.holding(old_bytes).empty());
             EXPECT_EQ(library_bytes(), new_bytes);
             EXPECT_TRUE(library_changed);
         }
