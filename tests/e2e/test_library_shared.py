@@ -209,6 +209,57 @@ class SlowMergeTest(unittest.TestCase):
                          ["First", "Second", "From QUILO", "From the merge"])
 
 
+class WaitingForTheLockTest(unittest.TestCase):
+    """The wait for a held lock in a real terminal: Esc gives up, and a
+    signal or a hangup ends the program there as anywhere else, the records
+    not yet written saved in the rescue file."""
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="quilo-waiting-")
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
+        self.library = os.path.join(self.directory, "QUILO200.DAT")
+        with open(self.library, "wb") as library:
+            library.write(library_record("First", "One", "L", 1))
+        folder = os.open(self.directory, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, folder)
+        fcntl.flock(folder, fcntl.LOCK_EX)
+
+    def start_waiting(self, quilo):
+        add_one_record(quilo, "Unwritten", 1)
+        quilo.send("w")
+        quilo.wait_for("Overwrite file on disk (y/n)?")
+        quilo.send("y")
+        lines = quilo.wait_for("Another program is writing the library.")
+        self.assertEqual([line.rstrip() for line in panel(lines, 19, 11, 61, 15)], BUSY_PANEL)
+
+    def test_escape_gives_up(self):
+        with Quilo(cwd=self.directory) as quilo:
+            self.start_waiting(quilo)
+            quilo.key("Escape")
+            quilo.wait_for(MENU_PROMPT)
+            quilo.wait_for("    1 records in the library")
+            self.assertEqual(library_artists(self.library), ["First"])
+            quilo.send("q")
+            self.assertEqual(quilo.exit_status(), 0)
+
+    def test_sigterm_and_hangup_end_the_wait(self):
+        for name, end, status in (("SIGTERM", lambda quilo: os.kill(quilo.quilo_pid(), 15), 143),
+                                  ("hangup", None, 129)):
+            with self.subTest(name):
+                rescue = os.path.join(self.directory, "QUILO200.SAV")
+                if os.path.exists(rescue):
+                    os.remove(rescue)
+                with Quilo(cwd=self.directory) as quilo:
+                    self.start_waiting(quilo)
+                    if end:
+                        end(quilo)
+                        self.assertEqual(quilo.exit_status(), status)
+                    else:
+                        self.assertEqual(quilo.close_window(), status)
+                self.assertEqual(library_artists(rescue), ["Unwritten"])
+                self.assertEqual(library_artists(self.library), ["First"])
+
+
 class ConvertWaitsForTheLockTest(unittest.TestCase):
     """quilo-convert waits for the folder's lock as long as another program
     holds it (here 11 s, longer than it ever waited before), says so once,
