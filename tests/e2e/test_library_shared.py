@@ -110,6 +110,10 @@ SLOW_FSYNC = ["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
               "-e", "inject=fsync:delay_exit=3000000"]
 
 
+# Under the sanitizers, the leak check at the end cannot run under ptrace.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
+
 def strace_works():
     return shutil.which("strace") and subprocess.run(
         ["strace", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
@@ -152,7 +156,8 @@ class SlowMergeTest(unittest.TestCase):
 
     def merge(self, wrapper=()):
         return subprocess.Popen([*wrapper, CONVERT, "--merge", "new.csv", "QUILO200.DAT"],
-                                cwd=self.directory, stderr=subprocess.PIPE)
+                                cwd=self.directory, stderr=subprocess.PIPE,
+                                env=dict(os.environ, **NO_LEAK_CHECK))
 
     def finish(self, merge):
         _, said = merge.communicate(timeout=60)
@@ -191,7 +196,8 @@ class SlowMergeTest(unittest.TestCase):
                          ["First", "Second", "From the merge", "From QUILO"])
 
     def test_quilo_first_the_merge_waits_and_keeps_its_record(self):
-        with Quilo(cwd=self.directory, wrapper=SLOW_FSYNC, process_name="quilo") as quilo:
+        with Quilo(cwd=self.directory, wrapper=SLOW_FSYNC, process_name="quilo",
+                   env=NO_LEAK_CHECK) as quilo:
             quilo.read_library(2)
             add_one_record(quilo, "From QUILO", 3)
             quilo.send("w")
