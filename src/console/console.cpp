@@ -269,6 +269,13 @@ void pause_for_key()
     read_echoed_key(false);
 }
 
+int control_key_within(int milliseconds)
+{
+    terminal_present(screen);
+    std::optional<Key> key = terminal_key_within(milliseconds);
+    return key && key->kind == Key::control ? key->code : NO_KEY;
+}
+
 void stop_program(int status, std::string_view farewell)
 {
     terminal_present(screen);

@@ -2,6 +2,8 @@
 // The program links the real terminal, the tests a scripted one.
 #pragma once
 
+#include <optional>
+
 struct Screen;
 
 // Thrown by terminal_read_key (and terminal_tick) when no key can come any
@@ -33,6 +35,10 @@ struct Key {
 };
 
 Key terminal_read_key();
+// The same, but waiting at most `timeout_ms` (-1: as long as it takes):
+// nullopt when no key came meanwhile. Signals and a hangup end the wait as
+// they end terminal_read_key.
+std::optional<Key> terminal_key_within(int timeout_ms);
 void terminal_bell();
 // Gives the terminal back as it was; harmless when called twice.
 void terminal_stop();
