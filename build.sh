@@ -9,6 +9,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-json3-dev libicu-dev dpkg-dev
     libtag1-dev libsqlite3-dev)
+# the Unicode Character Database, from which the build makes the romanisation's tables
+run_packages+=(python3 unicode-data)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
 test_packages+=(python3) # the include check, and every test script
@@ -21,7 +23,9 @@ test_packages+=(cups-client cups-daemon) # printing through a real spooler
 test_packages+=(cups-filters poppler-utils) # its text filter, and reading back the sheets
 test_packages+=(man-db desktop-file-utils appstream) # the installed files: man pages, desktop entry, metainfo
 # The Debian package: its build, lintian, autopkgtest (and what its tests
-# use), piuparts in a chroot of its own, and a second build to compare.
+# use), piuparts and the next release's build in chroots of their own
+# (debootstrap, and util-linux's unshare for their mounts), and a second
+# build to compare.
 test_packages+=(build-essential debhelper devscripts lintian autopkgtest python3-pyte bash-completion)
 test_packages+=(piuparts debootstrap diffoscope)
 
@@ -109,6 +113,9 @@ run)
 test)
     check_build_folder
     install_missing "${test_packages[@]}"
+    # Python compiles the test scripts it imports: into the source tree,
+    # unless told not to, and the tree is left as it was found.
+    export PYTHONDONTWRITEBYTECODE=1
     check_layout
     # The sanitizers name the code of a report through llvm-symbolizer. llvm-14
     # installs it under this name only, and the fuzz targets empty PATH.
@@ -122,7 +129,9 @@ test)
     build "$root/build/ci" -DQUILO_WERROR=ON
     (cd "$root/build/ci" && ctest -j "$jobs" --output-on-failure)
     # The Debian package, built from a copy of the clone in build/package:
-    # lintian, autopkgtest, piuparts and a second build to compare.
+    # lintian, autopkgtest, piuparts and a second build to compare; and
+    # built again, with its tests, lintian and autopkgtest, in a fresh
+    # chroot of Debian's next release.
     QUILO_JOBS=$jobs python3 "$root/tests/package/test_debian_package.py" -v
     # The ways input comes in, fuzzed under the sanitizers for 105 s in all:
     # the library file (also from a file of 4097 records of random bytes),

@@ -236,8 +236,8 @@ EXPORT_PATTERNS = [
     ("Ελλάδα", "Λύκος", "Lyra", "CD, Album"),
     ("ピチカート・ファイヴ", "Bossa Nova 2001", "Columbia", "CD, Album"),
 ]
-# Han characters, which ICU reads in Pinyin from rules it takes over a
-# hundred milliseconds to load: one row of them in the export's last.
+# Han characters, read in pinyin from the table the build makes: one row of
+# them in the export's last, to show what the readings cost.
 HAN_ROW = ("坂本龍一", "音楽図鑑", "ミディ", "CD, Album")
 
 
@@ -281,13 +281,30 @@ def import_figures(convert, export, runs=7, options=("--from", "discogs"),
         shutil.rmtree(folder)
 
 
+def instructions_of_import(convert, export):
+    """The instructions of one `quilo-convert --from discogs` of the export."""
+    folder = tempfile.mkdtemp(prefix="quilo-figures-")
+    try:
+        with open(os.path.join(folder, "collection.csv"), "wb") as out:
+            out.write(export)
+
+        def run(command):
+            subprocess.run(command + ["--from", "discogs", "collection.csv", "QUILO.DAT"],
+                           cwd=folder, stderr=subprocess.DEVNULL, check=True)
+        return callgrind_count([convert], run)
+    finally:
+        shutil.rmtree(folder)
+
+
 def print_import_figures(convert):
-    print("Import of a Discogs export of %d rows (quilo-convert --from discogs, median of 7):"
-          % EXPORT_ROWS)
+    print("Import of a Discogs export of %d rows (quilo-convert --from discogs; time the median"
+          " of 7, instructions by callgrind):" % EXPORT_ROWS)
     for name, export in (("Latin, Cyrillic, Greek, kana", discogs_export(EXPORT_ROWS)),
                          ("the same and one row of Han", discogs_export(EXPORT_ROWS, HAN_ROW))):
         wall, peak = import_figures(convert, export)
-        print("  %-30s %6.1f ms, peak memory %5.1f MiB" % (name, wall, peak))
+        instructions = instructions_of_import(convert, export)
+        print("  %-30s %6.1f ms, %6.1f M instructions, peak memory %5.1f MiB"
+              % (name, wall, instructions / 1e6, peak))
 
 
 TRACK_ROWS = 2825

@@ -1,5 +1,6 @@
-# Installing QUILO where Debian puts each file, below the prefix. The Debian
-# package (debian/) is made of this install too.
+# Installing QUILO where Debian puts each file, below the prefix. Nothing
+# comes from debian/: the Debian package is made of this install, and puts
+# in place what is Debian's own (its copyright file and changelog) itself.
 include(GNUInstallDirs)
 
 # Debian keeps man pages and changelogs gzipped. -n leaves the name and time
@@ -18,7 +19,7 @@ function(quilo_gzip source target)
 endfunction()
 quilo_gzip(doc/quilo.1 quilo_man_page)
 quilo_gzip(doc/quilo-convert.1 quilo_convert_man_page)
-quilo_gzip(debian/changelog quilo_changelog)
+quilo_gzip(doc/changelog quilo_changelog)
 
 install(TARGETS quilo quilo-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Debian's strip takes the compiler's notes (.comment) out as well.
@@ -36,7 +37,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quilo.1.gz ${CMAKE_CURRENT_BINARY_DIR}
 # centre tells of it; and what bash completes on quilo-convert's command line,
 # where bash-completion loads it from when the command is first completed.
 install(FILES doc/quilo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES debian/quilo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metainfo's file is named after the component's id, as AppStream asks.
+install(FILES data/invalid.quilo.quilo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES src/convert/quilo-convert.bash RENAME quilo-convert
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
@@ -46,7 +48,8 @@ file(READ README.md quilo_readme)
 string(REPLACE "](doc/pictures/" "](pictures/" quilo_readme "${quilo_readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${quilo_readme}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md debian/copyright
-    ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE RENAME copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/pictures/menu.png doc/pictures/entry-form.png doc/pictures/list.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)

@@ -11,14 +11,13 @@
 //  - a byte below 0x80 gives exactly the key the rules say, whatever broken
 //    character came before it: a printable byte outside a sequence is that
 //    character, a control code a control key, DEL Backspace;
-//  - a character whose last byte has come, unbroken, gives its keys (its
-//    code page 437 byte, or its romanisation), whatever invalid bytes
-//    came before it; nothing else does;
+//  - a character whose last byte has come, unbroken, gives its key (its
+//    code page 437 byte, or the code 0 with the character for a field to
+//    romanise), whatever invalid bytes came before it; nothing else does;
 //  - no control key ever comes from a character, and no character has a
 //    code the output rules act on.
 #include "console/key_decoder.h"
 #include "text/cp437.h"
-#include "text/romanise.h"
 
 #include <clocale>
 #include <cstdint>
@@ -61,18 +60,18 @@ struct Model {
     std::string character; // the bytes from the last lead byte on, unbroken
 };
 
+// A character is its byte, or the code 0 where the PC lacks it or its byte
+// would act on output; a C1 control code is none, and so is what the C
+// library takes beyond U+10FFFF or for a surrogate, which UTF-8 forbids.
 void expect_typed(char32_t character, std::vector<Key>& expected)
 {
-    const int code = cp437_byte(character);
-    if (code == '\a' || code == '\b' || code == '\n' || code == '\r')
+    if ((character >= 0x80 && character < 0xA0) || character > 0x10FFFF ||
+        (character >= 0xD800 && character < 0xE000))
         return;
-    if (code >= 0) {
-        expected.push_back(Key{Key::character, static_cast<unsigned char>(code)});
-        return;
-    }
-    for (char byte : cp437_romanised(std::u32string_view(&character, 1)))
-        if (byte != '\a' && byte != '\b' && byte != '\n' && byte != '\r')
-            expected.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
+    int code = cp437_byte(character);
+    if (code < 0 || code == '\a' || code == '\b' || code == '\n' || code == '\r')
+        code = 0;
+    expected.push_back(Key{Key::character, static_cast<unsigned char>(code), character});
 }
 
 void expect_ascii(Model& model, unsigned char byte, std::vector<Key>& expected)
@@ -103,7 +102,7 @@ void expect_ascii(Model& model, unsigned char byte, std::vector<Key>& expected)
     else if (byte < 0x20)
         expected.push_back(Key{Key::control, byte});
     else
-        expected.push_back(Key{Key::character, byte});
+        expected.push_back(Key{Key::character, byte, byte});
 }
 
 void expect_high(Model& model, unsigned char byte, std::vector<Key>& expected)
@@ -169,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (key.kind == Key::control && key.code >= 0x20)
                 fail("a control key that no key sends", at);
             if (key.kind == Key::character &&
-                (key.code == 0 || key.code == '\a' || key.code == '\b' || key.code == '\n' ||
-                 key.code == '\r'))
+                ((key.code == 0 && key.typed == 0) || key.code == '\a' || key.code == '\b' ||
+                 key.code == '\n' || key.code == '\r'))
                 fail("a character that would act as output", at);
         }
         if (keys != expect(model, codes[at]))

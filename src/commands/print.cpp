@@ -19,6 +19,11 @@ constexpr int PAGE_LINES = MARGIN_LINES + int(RECORDS_PER_PAGE) * RECORD_LINES +
 // of it is longer.
 constexpr int PAGE_COLUMNS = 80;
 
+// Before the first record's progress line, and in its place, while the
+// print server is slow to tell the printer's paper; the first progress
+// line, which is longer, covers it whole.
+constexpr WaitingNotice WAITING_FOR_SERVER{2, 2, "Waiting for the print server"};
+
 void show_cant_access_printer()
 {
     show_message(Dialog{25, 12, 55, 16, "\n    CAN'T ACCESS PRINTER\n\n", 1, 1});
@@ -72,7 +77,7 @@ void print_page(std::uint16_t first)
 
 void print_library()
 {
-    if (!open_printer(PAGE_LINES, PAGE_COLUMNS)) {
+    if (!open_printer(PAGE_LINES, PAGE_COLUMNS, WAITING_FOR_SERVER)) {
         show_cant_access_printer();
         return;
     }

@@ -3,6 +3,8 @@
 
 #include "console/terminal.h"
 #include "text/case_fold.h"
+#include "text/cp437.h"
+#include "text/romanise.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +87,20 @@ void put_number(std::uint16_t value, int columns)
 
 // A character typed echoes as its symbol and a key as its code acts, by the
 // same rules: the decoder never hands over a character with one of the
-// codes those rules act on.
-unsigned char read_echoed_key()
+// codes those rules act on. A character without a byte of the PC's (Ж, or
+// ♪ whose byte would act) is part of a field's text only: where `answers`
+// it is passed over, at the pause it continues as every key does, and it
+// echoes nothing.
+unsigned char read_echoed_key(bool answers)
 {
     terminal_present(screen);
-    Key key = terminal_read_key();
-    put_char(key.code);
-    return key.code;
+    for (;;) {
+        Key key = terminal_read_key();
+        if (answers && key.kind == Key::character && key.code == 0 && key.typed != 0)
+            continue;
+        put_char(key.code);
+        return key.code;
+    }
 }
 
 } // namespace
@@ -180,49 +189,91 @@ void show_message(const Dialog& dialog)
 // however its byte reads, and a typed ♪ never reaches here as Enter.
 unsigned char read_choice()
 {
-    return lower_case_of(read_echoed_key());
+    return lower_case_of(read_echoed_key(true));
 }
+
+// A field keeps the characters typed into it and shows their romanisation
+// as a whole, the same bytes as quilo-convert's for the same text, so that
+// a Greek word typed letter by letter or Han pasted comes out alike.
+namespace {
+
+// Characters that add nothing to what a field shows (marks, emoji) are
+// kept as typed, up to a bound that keeps each key's work small.
+constexpr std::size_t MOST_TYPED_PER_PLACE = 4;
+
+char32_t character_of(Key key)
+{
+    return key.typed != 0 ? key.typed : CP437_GLYPHS[key.code];
+}
+
+// The field's cells from `start`: the text, then blanks where a longer
+// text stood before.
+void show_field(int start, const std::string& shown, std::size_t before)
+{
+    for (std::size_t i = 0; i < shown.size() || i < before; ++i)
+        cell_at(start + int(i), screen.cursor_line) =
+            Cell{static_cast<unsigned char>(i < shown.size() ? shown[i] : ' '), colour};
+    screen.cursor_column = start + int(shown.size());
+}
+
+} // namespace
 
 // The text is kept aside and stored on Enter, so the bytes after its zero
 // stay as they were. The cursor may end one column past the field, the one
 // time it leaves the window. Every character typed is stored, ♥ (3) as well
-// as A; of the control keys only Enter and Backspace act in a field.
+// as A; of the control keys only Enter and Backspace act in a field, and
+// Backspace takes back the last character typed. A character whose
+// romanisation with the rest would not fit whole is refused with the bell,
+// as a full field refuses one more.
 void read_field(char* destination, int width)
 {
     const int start = screen.cursor_column;
     const int room = window.right - start + 1;
-    const int limit = width < room ? width : room;
-    std::string typed;
+    const auto limit = static_cast<std::size_t>(width < room ? width : room);
+    std::u32string typed;
+    std::string shown;
     destination[0] = 0; // a text even if no Enter ever comes
     for (;;) {
         terminal_present(screen);
         Key key = terminal_read_key();
         if (key == Key{Key::control, '\r'})
             break;
-        if (key == Key{Key::control, '\b'}) {
-            if (!typed.empty()) {
-                typed.pop_back();
-                screen.cursor_column = start + int(typed.size());
-                cell_at(screen.cursor_column, screen.cursor_line) = Cell{' ', colour};
-            }
-        } else if (key.kind == Key::control) {
-            // Tab, Escape and the other control keys have no meaning in a field.
-        } else if (int(typed.size()) < limit) {
-            cell_at(start + int(typed.size()), screen.cursor_line) = Cell{key.code, colour};
-            typed += static_cast<char>(key.code);
-            screen.cursor_column = start + int(typed.size());
+        if (key.kind == Key::control && key.code != '\b')
+            continue; // Tab, Escape and the other control keys have no meaning in a field
+        std::u32string changed = typed;
+        if (key.kind == Key::control) {
+            if (changed.empty())
+                continue;
+            changed.pop_back();
         } else {
-            terminal_bell();
+            changed += character_of(key);
         }
+        std::string romanised = romanise(changed).bytes;
+        bool longer = key.kind == Key::character;
+        if (longer &&
+            (romanised.size() > limit || changed.size() > MOST_TYPED_PER_PLACE * limit + 16)) {
+            terminal_bell();
+            continue;
+        }
+        show_field(start, romanised, shown.size());
+        typed = std::move(changed);
+        shown = std::move(romanised);
     }
-    typed.copy(destination, typed.size());
-    destination[typed.size()] = 0;
+    shown.copy(destination, shown.size());
+    destination[shown.size()] = 0;
 }
 
 void pause_for_key()
 {
     put_text(" Press any key to continue...");
-    read_echoed_key();
+    read_echoed_key(false);
+}
+
+int control_key_within(int milliseconds)
+{
+    terminal_present(screen);
+    std::optional<Key> key = terminal_key_within(milliseconds);
+    return key && key->kind == Key::control ? key->code : NO_KEY;
 }
 
 void stop_program(int status, std::string_view farewell)

@@ -125,6 +125,11 @@ void show_message(const Dialog& dialog);
 unsigned char read_choice();
 void read_field(char* destination, int width);
 void pause_for_key();
+// Shows the screen and waits at most `milliseconds` for a key: the code of
+// a key pressed as a key (Enter 13, Escape 27, Ctrl-letters), or NO_KEY
+// when none came or a character was typed. Nothing is echoed.
+constexpr int NO_KEY = -1;
+int control_key_within(int milliseconds);
 
 // Ends the program at once with the screen as it stands. The terminal is
 // restored first, so the farewell written to stderr stays readable.

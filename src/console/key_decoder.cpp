@@ -2,7 +2,7 @@
 #include "console/key_decoder.h"
 
 #include "text/cp437.h"
-#include "text/romanise.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -48,18 +48,17 @@ bool acts_on_output(int code)
     return code == '\a' || code == '\b' || code == '\n' || code == '\r';
 }
 
+// A character the PC has is its byte; one it lacks, or one whose byte the
+// output rules act on, is the code 0, and the field it is typed into
+// romanises it with the rest of its text (♪ is left out there, Ж is Zh).
 void add_typed(char32_t character, std::vector<Key>& keys)
 {
+    if (is_control_code(character))
+        return; // a C1 control code is no character anyone types
     int code = cp437_byte(character);
-    if (code >= 0) {
-        if (!acts_on_output(code))
-            keys.push_back(Key{Key::character, static_cast<unsigned char>(code)});
-        return;
-    }
-    // What the PC lacks is romanised as quilo-convert romanises it.
-    for (char byte : cp437_romanised(std::u32string_view(&character, 1)))
-        if (!acts_on_output(static_cast<unsigned char>(byte)))
-            keys.push_back(Key{Key::character, static_cast<unsigned char>(byte)});
+    if (code < 0 || acts_on_output(code))
+        code = 0;
+    keys.push_back(Key{Key::character, static_cast<unsigned char>(code), character});
 }
 
 void add_character(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys)
@@ -82,7 +81,7 @@ void decode_ground(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& ke
     else if (byte < ' ')
         keys.push_back(Key{Key::control, byte});
     else if (byte < 0x80)
-        keys.push_back(Key{Key::character, byte});
+        keys.push_back(Key{Key::character, byte, byte});
     else
         start_character(decoder, byte);
 }

@@ -9,11 +9,11 @@
 // sent (0 to 255), and codes above 255 for the keys that ncurses recognised
 // itself (cursor and function keys). The decoder turns them into keys.
 // Printable characters arrive as UTF-8 and become characters: the code page
-// 437 byte of the same character, or, for one the PC lacks, its
-// romanisation by the rule quilo-convert follows (’ gives ', … gives ...,
-// Ж gives Z, ン gives n), or nothing when there is none. A character whose byte is one
-// of the four codes the output rules act on (• 7, ◘ 8, ◙ 10, ♪ 13) is
-// dropped too, so that it never moves the cursor, rings or ends a field.
+// 437 byte of the same character, or the code 0 for one the PC lacks, each
+// with the character typed, which a field romanises with the rest of its
+// text (’ gives ', Ж gives Zh). A character whose byte is one of the four
+// codes the output rules act on (• 7, ◘ 8, ◙ 10, ♪ 13) has the code 0 too,
+// so that it never moves the cursor, rings or ends a field.
 // The control codes the keyboard sends (0 to 31) are control keys; DEL,
 // which terminals send for Backspace, is the control key 8; Escape alone
 // gives 27. Function and cursor keys, and escape sequences that ncurses did
@@ -31,8 +31,7 @@ struct KeyDecoder {
     unsigned char highest = 0; // lie in, so that no byte is ever misread
 };
 
-// Feeds one code; the keys it completes (none, one, two, or the few
-// characters of a romanisation) are appended.
+// Feeds one code; the keys it completes (none, one or two) are appended.
 void decode_code(KeyDecoder& decoder, int code, std::vector<Key>& keys);
 
 // The input paused: a lone Escape becomes the key 27, an unfinished

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -608,11 +609,15 @@ bool terminal_hung_up()
     return tcgetattr(STDIN_FILENO, &modes) != 0 && errno == EIO;
 }
 
-// The next code from ncurses, or PAUSED when nothing follows within the
-// escape delay in the middle of a sequence. ncurses reads without waiting
-// (nodelay); the waiting happens here, where a signal can wake it.
-int next_code(bool in_sequence)
+constexpr int NO_TIME_LIMIT = -1;
+
+// The next code from ncurses, or PAUSED when nothing comes within
+// `timeout_ms` (the escape delay in the middle of a sequence, the time a
+// caller waits at most; NO_TIME_LIMIT otherwise). ncurses reads without
+// waiting (nodelay); the waiting happens here, where a signal can wake it.
+int next_code(int timeout_ms)
 {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     int failed_reads = 0;
     bool input_ready = false;
     for (;;) {
@@ -628,7 +633,9 @@ int next_code(bool in_sequence)
             follow_resize();
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)
             throw ProgramEnd{terminal_hung_up() ? HANGUP_STATUS : INPUT_GONE_STATUS};
-        switch (wait_for_input(in_sequence ? ESCAPE_DELAY_MS : -1)) {
+        int left =
+            int(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        switch (wait_for_input(timeout_ms == NO_TIME_LIMIT ? NO_TIME_LIMIT : std::max(left, 0))) {
         case Wait::pause: return PAUSED;
         case Wait::woken: input_ready = false; break;
         case Wait::input:
@@ -697,22 +704,35 @@ void terminal_tick(const Screen& screen)
     }
 }
 
-Key terminal_read_key()
+std::optional<Key> terminal_key_within(int timeout_ms)
 {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (!decoded_keys.empty()) {
             Key key = decoded_keys.front();
             decoded_keys.erase(decoded_keys.begin());
             return key;
         }
-        int code = next_code(decoder_in_sequence(decoder));
-        if (code == PAUSED)
+        bool in_sequence = decoder_in_sequence(decoder);
+        int left =
+            int(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (timeout_ms != NO_TIME_LIMIT && left <= 0 && !in_sequence)
+            return std::nullopt;
+        int code = next_code(in_sequence                   ? ESCAPE_DELAY_MS
+                             : timeout_ms == NO_TIME_LIMIT ? NO_TIME_LIMIT
+                                                           : left);
+        if (code == PAUSED && in_sequence)
             decode_pause(decoder, decoded_keys);
-        else if (code != KEY_RESIZE) // the resize itself is handled in next_code
+        else if (code != PAUSED && code != KEY_RESIZE) // a resize is handled in next_code
             decode_code(decoder, key_byte(code), decoded_keys);
         if (terminal_too_small())
             take_keys_at_the_notice();
     }
+}
+
+Key terminal_read_key()
+{
+    return *terminal_key_within(NO_TIME_LIMIT);
 }
 
 void terminal_bell()

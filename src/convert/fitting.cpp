@@ -1,14 +1,13 @@
 // Entries made records: texts from UTF-8 to code page 437, by the screen's
 // own table, romanised and cut to their fields where that is asked for.
 #include "convert/fitting.h"
+#include "text/characters.h"
 #include "text/cp437.h"
 #include "text/romanise.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include <unicode/uchar.h>
 
 namespace {
 
@@ -26,10 +25,25 @@ std::string_view without_trailing_separators(std::string_view text)
     return text;
 }
 
+// The code page 437 bytes of a text, as far as the PC has its characters:
+// where the first it lacks stands, the text's length when it has them all.
+std::size_t own_bytes(std::u32string_view characters, std::string& bytes)
+{
+    bytes.clear();
+    for (std::size_t at = 0; at < characters.size(); ++at) {
+        int byte = cp437_byte(characters[at]);
+        if (byte <= 0)
+            return at;
+        bytes += static_cast<char>(byte);
+    }
+    return characters.size();
+}
+
 bool holds_letter_or_digit(std::u32string_view characters)
 {
     for (char32_t character : characters)
-        if (u_isalnum(static_cast<UChar32>(character)))
+        if (CharacterKind kind = kind_of(character);
+            is_letter(kind) || kind == CharacterKind::digit)
             return true;
     return false;
 }
@@ -100,27 +114,33 @@ void fill_field(char (&field)[N], const char* name, const Entry& entry, std::str
         return;
     }
     std::size_t length = characters.size() < most ? characters.size() : utf8_length(text);
+    // A text of the PC's own characters is taken byte for byte, the four
+    // that the screen acts on (bell, backspace, line feed, carriage return)
+    // included, so a library's texts come back from a sheet or a backup as
+    // they went out.
     std::string bytes;
-    bool lacking = false;
-    for (char32_t character : characters) {
-        int byte = cp437_byte(character);
-        if (byte > 0) {
-            bytes += static_cast<char>(byte);
-            continue;
-        }
-        if (!fitting.transliterate) {
-            report.error(entry.line, std::string("the ") + name + " holds " +
-                                         character_shown(character) +
-                                         ", a character that code page 437 lacks");
-            return;
-        }
-        lacking = true;
-        break;
+    std::size_t lacking = own_bytes(characters, bytes);
+    if (lacking < characters.size() && !fitting.transliterate) {
+        report.error(entry.line, std::string("the ") + name + " holds " +
+                                     character_shown(characters[lacking]) +
+                                     ", a character that code page 437 lacks");
+        return;
     }
-    if (lacking) {
-        std::u32string left_out;
-        bytes = cp437_romanised(characters, &left_out);
-        report.warning(entry.line, std::string(name) + " romanised");
+    if (lacking < characters.size()) {
+        // The whole text at once, as the entry form romanises it.
+        Romanisation romanised = romanise(characters);
+        bytes = std::move(romanised.bytes);
+        if (romanised.changed)
+            report.warning(entry.line, std::string(name) + " romanised");
+        if (romanised.read_as_chinese)
+            report.warning(entry.line, std::string(name) +
+                                           ": Han characters read as Chinese (pinyin); a "
+                                           "Japanese or Korean name reads otherwise");
+        if (romanised.vowels_unwritten)
+            report.warning(entry.line, std::string(name) +
+                                           ": Hebrew or Arabic written without its vowels, "
+                                           "romanised by its letters alone");
+        const std::u32string& left_out = romanised.left_out;
         if (!left_out.empty())
             report.warning(entry.line,
                            std::string(name) + ": " +

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <getopt.h>
@@ -77,10 +78,6 @@ constexpr const char* HELP =
 // a Discogs export of 100,000 rows is about 30 MB.
 constexpr std::size_t MEBIBYTE = std::size_t{1} << 20;
 constexpr std::size_t MOST_INPUT = 64 * MEBIBYTE;
-
-// How long the output waits for QUILO's R or W, or another quilo-convert,
-// to be done with the library file's folder: they hold it for a moment.
-constexpr std::chrono::milliseconds LOCK_PATIENCE{10000};
 
 struct Options {
     bool force = false;
@@ -326,6 +323,10 @@ std::string input_name(const Options& options)
 
 std::string bytes_of(const std::string& name, const std::string& shown_name)
 {
+    // A link that another user made in a shared folder is not followed.
+    std::string followed = name;
+    if (FileFault not_followed; name != "-" && !follow_links(followed, not_followed))
+        fail(shown_name, not_followed.text());
     std::optional<std::string> bytes = read_whole_input(name, MOST_INPUT);
     if (!bytes && errno == EFBIG)
         fail(shown_name, "more than " + std::to_string(MOST_INPUT / MEBIBYTE) +
@@ -427,14 +428,38 @@ std::vector<CdRecord> read_input(const Options& options, Format from, Format to,
 // Why a write left the output as it stood, said and the program ended.
 void check_written(const Options& options, const std::string& target, const Replacement& outcome)
 {
+    if (!outcome.copy.empty() && outcome.outcome != Replacement::torn)
+        std::fprintf(stderr,
+                     "quilo-convert: %s: the copy of its old bytes could not be removed: "
+                     "it stays as %s\n",
+                     printable_utf8(options.output).c_str(), printable_utf8(outcome.copy).c_str());
     struct stat file;
-    if (outcome == Replacement::not_opened && !options.force && !options.merge &&
+    if (outcome.outcome == Replacement::not_opened && !options.force && !options.merge &&
         lstat(target.c_str(), &file) == 0)
         fail(options.output, "the file exists; --force replaces it");
-    if (outcome == Replacement::not_opened)
+    if (outcome.outcome == Replacement::not_opened)
         fail(options.output, outcome.fault.text());
-    if (outcome == Replacement::not_written)
+    if (outcome.outcome == Replacement::not_written)
         fail(options.output, outcome.fault.text() + "; nothing is written");
+    if (outcome.outcome == Replacement::torn)
+        fail(options.output, outcome.fault.text());
+}
+
+// The folder's lock, waited for as long as another program holds it,
+// which is said once.
+void wait_for_lock(FolderLock& lock, const std::string& output)
+{
+    bool said = false;
+    lock.wait([&](std::chrono::milliseconds interval) {
+        if (!said)
+            std::fprintf(stderr,
+                         "quilo-convert: %s: another program is writing the library; "
+                         "waiting until it is done\n",
+                         printable_utf8(output).c_str());
+        said = true;
+        std::this_thread::sleep_for(interval);
+        return true;
+    });
 }
 
 void write_output(const Options& options, const std::string& target, Format to,
@@ -460,7 +485,8 @@ void write_output(const Options& options, const std::string& target, Format to,
     {
         // A library file is written as QUILO's W writes it: not while
         // another program that takes the lock reads or writes it.
-        FolderLock lock(target, LOCK_PATIENCE);
+        FolderLock lock(target);
+        wait_for_lock(lock, options.output);
         outcome =
             options.force ? replace_with_bytes(target, bytes) : create_with_bytes(target, bytes);
     }
@@ -475,10 +501,8 @@ void merge_into_library(const Options& options, const std::string& target,
 {
     // Held from the reading to the writing, so that two merges, or a merge
     // and QUILO's R or W, never interleave and lose a record.
-    FolderLock lock(target, LOCK_PATIENCE);
-    if (!lock.held())
-        fail(options.output, "another program keeps the library file's folder locked; "
-                             "nothing is written, try again when it is done");
+    FolderLock lock(target);
+    wait_for_lock(lock, options.output);
     std::vector<CdRecord> library;
     struct stat file;
     bool exists = lstat(target.c_str(), &file) == 0;

@@ -91,12 +91,13 @@ std::string value_shown(std::string_view text)
 {
     constexpr std::size_t MOST = 60;
     std::u32string characters;
+    std::string quoted = "\"";
     if (!decode_utf8(text, characters, MOST + 1))
-        return "\"" + printable_utf8(text.substr(0, MOST)) + "\"";
+        return quoted + printable_utf8(text.substr(0, MOST)) + "\"";
     std::string shown;
     for (std::size_t i = 0; i < characters.size() && i < MOST; ++i)
         append_utf8(shown, characters[i]);
-    return "\"" + printable_utf8(shown) + (characters.size() > MOST ? "...\"" : "\"");
+    return quoted + printable_utf8(shown) + (characters.size() > MOST ? "...\"" : "\"");
 }
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many)

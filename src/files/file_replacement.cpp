@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace files_internal;
+
 bool write_every_byte(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -92,12 +94,13 @@ Replacement give_name(NewFile& file, const std::string& path, bool replace)
                                   : Replacement{};
         }
     }
-    if (close(file.fd) != 0 && naming == Replacement::written)
+    if (close(file.fd) != 0 && naming.outcome == Replacement::written)
         naming = failed(Replacement::not_written, "can't close the new file");
     file.fd = -1;
-    if (naming == Replacement::written && name != path && rename(name.c_str(), path.c_str()) != 0)
+    if (naming.outcome == Replacement::written && name != path &&
+        rename(name.c_str(), path.c_str()) != 0)
         naming = failed(Replacement::not_written, "can't rename the new file over the old one");
-    if (naming == Replacement::written) {
+    if (naming.outcome == Replacement::written) {
         // Once the new name is in place there is nothing to undo, so a
         // directory that cannot be flushed is no failure of the Write.
         flush_directory(directory_of(path));
@@ -121,7 +124,7 @@ Replacement fill_and_name(NewFile& file, const std::string& path, const Content&
         filled = failed(Replacement::not_written, "can't close the new file");
     else if (!file.temporary.empty())
         file.fd = -1;
-    if (filled == Replacement::written)
+    if (filled.outcome == Replacement::written)
         return give_name(file, path, replace);
     discard(file);
     return filled;
@@ -134,10 +137,10 @@ Replacement make_and_fill(const std::string& path, const Content& content, bool 
     if (!make_new_file(path, file))
         return failed(Replacement::not_opened, "can't make a new file beside it");
     if (fchmod(file.fd, new_file_mode()) != 0) {
-        Replacement outcome =
+        Replacement refused =
             failed(Replacement::not_written, "can't set the new file's permissions");
         discard(file);
-        return outcome;
+        return refused;
     }
     return fill_and_name(file, path, content, replace);
 }
@@ -157,7 +160,7 @@ bool directory_refuses_new_file(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-Replacement replace_content(const std::string& path, const Content& content)
+Replacement replace_unless_refused(const std::string& path, const Content& content)
 {
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat old;
@@ -169,10 +172,11 @@ Replacement replace_content(const std::string& path, const Content& content)
         return make_and_fill(path, content, true); // nothing there to keep
     // A file we may not open for writing stays as it is.
     if (!S_ISREG(old.st_mode))
-        return {Replacement::not_opened, {"not a regular file, so it is not replaced", 0}};
+        return failed(Replacement::not_opened,
+                      FileFault{"not a regular file, so it is not replaced", 0});
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return {Replacement::not_opened,
-                {"this file may not be written to, so it is not replaced", 0}};
+        return failed(Replacement::not_opened,
+                      FileFault{"this file may not be written to, so it is not replaced", 0});
     if (old.st_nlink > 1)
         return write_in_place(path, content, old); // a rename would part its names
     NewFile file;
@@ -191,17 +195,31 @@ Replacement replace_content(const std::string& path, const Content& content)
     return taking;
 }
 
+// Once the file holds its new bytes, the copies of old bytes that earlier
+// replacements left beside it hold nothing it needs.
+Replacement replace_content(const std::string& path, const Content& content)
+{
+    Replacement replacement = replace_unless_refused(path, content);
+    if (replacement.outcome == Replacement::written)
+        for (const std::string& copy : own_files_named_after(path, '~'))
+            if (copy != replacement.copy)
+                unlink(copy.c_str());
+    return replacement;
+}
+
 Replacement create_content(const std::string& path, const Content& content)
 {
     FileSizeSignalIgnored file_size_signal_ignored;
     struct stat taken;
     if (lstat(path.c_str(), &taken) == 0)
-        return {Replacement::not_opened, {"something has that name already", EEXIST}};
-    Replacement outcome = make_and_fill(path, content, false);
+        return failed(Replacement::not_opened,
+                      FileFault{"something has that name already", EEXIST});
+    Replacement made = make_and_fill(path, content, false);
     // Something took the name meanwhile.
-    if (outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
-        return {Replacement::not_opened, {"something took that name meanwhile", EEXIST}};
-    return outcome;
+    if (made.outcome == Replacement::not_written && lstat(path.c_str(), &taken) == 0)
+        return failed(Replacement::not_opened,
+                      FileFault{"something took that name meanwhile", EEXIST});
+    return made;
 }
 
 } // namespace
@@ -224,4 +242,9 @@ Replacement create_with(const std::string& path, std::span<const std::string_vie
 Replacement create_with_bytes(const std::string& path, std::string_view bytes)
 {
     return create_content(path, Content(std::span(&bytes, 1)));
+}
+
+std::vector<std::string> copies_left_beside(const std::string& path)
+{
+    return own_files_named_after(path, '~');
 }

@@ -2,9 +2,12 @@
 #include "files/file_steps.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace files_internal {
 
 const char* folder_name(const std::string& directory)
 {
@@ -18,7 +21,12 @@ FileFault fault_of(const char* step)
 
 Replacement failed(Replacement::Outcome outcome, const char* step)
 {
-    return {outcome, fault_of(step)};
+    return failed(outcome, fault_of(step));
+}
+
+Replacement failed(Replacement::Outcome outcome, FileFault fault)
+{
+    return {outcome, std::move(fault), {}};
 }
 
 bool flush_directory(const std::string& directory)
@@ -30,3 +38,5 @@ bool flush_directory(const std::string& directory)
     close(fd);
     return flushed;
 }
+
+} // namespace files_internal

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+namespace files_internal {
+
 // A folder as directory_of gives it, as the system calls take it: "." for
 // the current one.
 const char* folder_name(const std::string& directory);
@@ -17,6 +19,8 @@ const char* folder_name(const std::string& directory);
 // The fault of `step`, with the errno it failed with.
 FileFault fault_of(const char* step);
 Replacement failed(Replacement::Outcome outcome, const char* step);
+// The fault as given: its words, and the errno they go with or 0.
+Replacement failed(Replacement::Outcome outcome, FileFault fault);
 
 // The folder on the disk, so that a name given in it is there too; false,
 // with errno, where it cannot be.
@@ -47,3 +51,5 @@ public:
 private:
     std::span<const std::string_view> pieces;
 };
+
+} // namespace files_internal

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace files_internal {
+
 namespace {
 
 // Where the copy of a file written in place goes when its own directory
@@ -77,7 +79,7 @@ std::string keep_old_bytes(const std::string& path, FileFault& fault)
     return copy_name;
 }
 
-// The old bytes back in the file; the copy goes once they are on the disk.
+// The old bytes back in the file, and on the disk.
 bool put_back(int fd, const std::string& copy)
 {
     int from = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
@@ -88,8 +90,6 @@ bool put_back(int fd, const std::string& copy)
     bool back = fstat(from, &kept) == 0 && ftruncate(fd, kept.st_size) == 0 &&
                 lseek(fd, 0, SEEK_SET) == 0 && copy_bytes(from, fd) && fsync(fd) == 0;
     close(from);
-    if (back)
-        unlink(copy.c_str());
     return back;
 }
 
@@ -103,30 +103,36 @@ Replacement write_in_place(const std::string& path, const Content& content, cons
     struct stat opened;
     if (fstat(fd, &opened) != 0 || opened.st_ino != old.st_ino || opened.st_dev != old.st_dev) {
         close(fd); // something else took its name meanwhile
-        return {Replacement::not_opened,
-                {"another file took its name meanwhile, so it is not replaced", 0}};
+        return failed(Replacement::not_opened,
+                      FileFault{"another file took its name meanwhile, so it is not replaced", 0});
     }
     // No copy, no Write: without it a fault half-way would tear the file.
-    Replacement outcome;
-    std::string copy = keep_old_bytes(path, outcome.fault);
+    FileFault not_kept;
+    std::string copy = keep_old_bytes(path, not_kept);
     if (copy.empty()) {
         close(fd);
-        outcome.outcome = Replacement::not_written;
-        return outcome;
+        return failed(Replacement::not_written, not_kept);
     }
-    outcome = {};
+    Replacement replacement;
     if (!content.write_to(fd))
-        outcome = failed(Replacement::not_written, "can't write it");
+        replacement = failed(Replacement::not_written, "can't write it");
     else if (ftruncate(fd, content.size()) != 0)
-        outcome = failed(Replacement::not_written, "can't cut it to its new length");
+        replacement = failed(Replacement::not_written, "can't cut it to its new length");
     else if (fsync(fd) != 0)
-        outcome = failed(Replacement::not_written, "can't flush it to the disk");
-    if (outcome == Replacement::not_written && !put_back(fd, copy))
-        outcome.fault.step += "; its old bytes are kept in " + copy;
+        replacement = failed(Replacement::not_written, "can't flush it to the disk");
+    if (replacement.outcome == Replacement::not_written && !put_back(fd, copy)) {
+        replacement.outcome = Replacement::torn;
+        replacement.fault.step += "; its old bytes are kept in " + copy;
+        replacement.copy = copy;
+    }
     // Once fsync has said the new bytes are on the disk, a close that
     // reports an error changes nothing of them: the Write went through.
     close(fd);
-    if (outcome == Replacement::written)
-        unlink(copy.c_str());
-    return outcome;
+    // The copy goes once the file's bytes, new or old, are on the disk; one
+    // that cannot be removed is said, and a later replacement removes it.
+    if (replacement.outcome != Replacement::torn && unlink(copy.c_str()) != 0)
+        replacement.copy = copy;
+    return replacement;
 }
+
+} // namespace files_internal

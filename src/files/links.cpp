@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using files_internal::folder_name;
+
 std::string directory_of(const std::string& path)
 {
     std::size_t slash = path.rfind('/');

@@ -6,6 +6,7 @@
 #include "files/file_steps.h"
 #include "files/links.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <random>
@@ -15,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace files_internal {
 
 namespace {
 
@@ -128,21 +131,32 @@ std::string link_under_unused_name(const NewFile& file)
     return std::string();
 }
 
-void remove_leftovers(const std::string& path)
+std::vector<std::string> own_files_named_after(const std::string& path, char separator)
 {
     std::string directory = directory_of(path);
-    std::string prefix = path.substr(directory.size()) + ".";
+    std::string prefix = path.substr(directory.size()) + separator;
+    std::vector<std::string> names;
     DIR* folder = opendir(folder_name(directory));
     if (!folder)
-        return;
+        return names;
     while (dirent* entry = readdir(folder)) {
         if (!has_random_name(entry->d_name, prefix))
             continue;
-        std::string leftover = directory + entry->d_name;
+        std::string name = directory + entry->d_name;
         struct stat file;
-        if (lstat(leftover.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
-            file.st_uid == geteuid() && file.st_nlink == 1)
-            unlink(leftover.c_str());
+        if (lstat(name.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == geteuid() &&
+            file.st_nlink == 1)
+            names.push_back(name);
     }
     closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+void remove_leftovers(const std::string& path)
+{
+    for (const std::string& leftover : own_files_named_after(path, '.'))
+        unlink(leftover.c_str());
+}
+
+} // namespace files_internal

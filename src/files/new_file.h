@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+namespace files_internal {
 
 // Nameless (made with O_TMPFILE) until it is whole, or, where the file
 // system cannot make such a file, under a temporary name: `prefix` and six
@@ -30,8 +33,17 @@ bool link_nameless(const NewFile& file, const std::string& name);
 // when none could be given.
 std::string link_under_unused_name(const NewFile& file);
 
+// The user's own regular files with no other name beside `path` whose
+// names are its name, `separator` and six random letters, as the writer
+// gives them: a new file's second name ('.'), a copy of old bytes ('~').
+// Sorted; another user's files, and the user's own names ("backup",
+// "old001"), are never among them.
+std::vector<std::string> own_files_named_after(const std::string& path, char separator);
+
 // A kill between the new file's second name and the rename leaves it
 // there, whole; so may a kill while it is written under a temporary name.
 // The user's own such files, with no other name, go before the next new
 // file is made; another user's stay as they are.
 void remove_leftovers(const std::string& path);
+
+} // namespace files_internal

@@ -7,6 +7,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace files_internal {
+
 namespace {
 
 // listxattr's size may grow between asking and listing, if someone sets an
@@ -87,3 +89,5 @@ bool take_owner_attributes_and_mode(int fd, const std::string& path, const struc
         return false;
     return copy_attributes(path, fd) && fchmod(fd, old.st_mode & 07777) == 0;
 }
+
+} // namespace files_internal

@@ -4,6 +4,7 @@
 // without it and the thirty libraries it brings.
 #include "printer/paper.h"
 
+#include "console/console.h"
 #include "console/terminal.h"
 #include "printer/spooler.h"
 #include "text/case_fold.h"
@@ -14,8 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,11 +53,22 @@ struct Cups {
     decltype(&ippGetCollection) get_collection;
     decltype(&ippFindAttribute) find_attribute;
     decltype(&ippGetInteger) get_integer;
+    decltype(&ippGetCount) get_count;
+    decltype(&ippGetString) get_string;
+    decltype(&cupsFindDestSupported) find_dest_supported;
     decltype(&pwgMediaForPWG) media_for_pwg;
     decltype(&pwgMediaForPPD) media_for_ppd;
     decltype(&pwgMediaForLegacy) media_for_legacy;
+    decltype(&httpConnect2) connect;
+    decltype(&httpSetTimeout) set_timeout;
+    decltype(&httpClose) close;
+    decltype(&cupsServer) server;
+    decltype(&ippPort) port;
+    decltype(&cupsEncryption) encryption;
 };
 Cups cups;
+// The child's own connection to the print server, for every request.
+http_t* server = nullptr;
 
 template <typename Function>
 bool find(void* library, const char* name, Function& function)
@@ -77,9 +91,16 @@ bool load_cups()
            find(library, "ippGetCollection", cups.get_collection) &&
            find(library, "ippFindAttribute", cups.find_attribute) &&
            find(library, "ippGetInteger", cups.get_integer) &&
+           find(library, "ippGetCount", cups.get_count) &&
+           find(library, "ippGetString", cups.get_string) &&
+           find(library, "cupsFindDestSupported", cups.find_dest_supported) &&
            find(library, "pwgMediaForPWG", cups.media_for_pwg) &&
            find(library, "pwgMediaForPPD", cups.media_for_ppd) &&
-           find(library, "pwgMediaForLegacy", cups.media_for_legacy);
+           find(library, "pwgMediaForLegacy", cups.media_for_legacy) &&
+           find(library, "httpConnect2", cups.connect) &&
+           find(library, "httpSetTimeout", cups.set_timeout) &&
+           find(library, "httpClose", cups.close) && find(library, "cupsServer", cups.server) &&
+           find(library, "ippPort", cups.port) && find(library, "cupsEncryption", cups.encryption);
 }
 
 // One whole number of a collection, as CUPS gives media-col's.
@@ -93,8 +114,7 @@ bool member(ipp_t* collection, const char* name, int& value)
 
 ipp_t* default_media(cups_dest_t* dest, cups_dinfo_t* info)
 {
-    return cups.get_collection(cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "media-col"),
-                               0);
+    return cups.get_collection(cups.find_dest_default(server, dest, info, "media-col"), 0);
 }
 
 bool margins_of(ipp_t* media, Sheet& sheet)
@@ -135,11 +155,32 @@ pwg_media_t* paper_size(std::string name)
     return known;
 }
 
+// Whether the printer takes paper of a size its list lacks, as a custom
+// size: between the least and the most its list names ("custom_min_...",
+// "custom_max_...").
+bool takes_custom_size(cups_dest_t* dest, cups_dinfo_t* info, int width, int length)
+{
+    ipp_attribute_t* media = cups.find_dest_supported(server, dest, info, "media");
+    int least_width = -1, least_length = -1, most_width = -1, most_length = -1;
+    for (int i = 0; media != nullptr && i < cups.get_count(media); ++i) {
+        const char* name = cups.get_string(media, i, nullptr);
+        bool least = name != nullptr && std::strncmp(name, "custom_min_", 11) == 0;
+        bool most = name != nullptr && std::strncmp(name, "custom_max_", 11) == 0;
+        pwg_media_t* size = least || most ? cups.media_for_pwg(name) : nullptr;
+        if (size == nullptr)
+            continue;
+        (least ? least_width : most_width) = size->width;
+        (least ? least_length : most_length) = size->length;
+    }
+    return least_width >= 0 && most_width >= 0 && width >= least_width && width <= most_width &&
+           length >= least_length && length <= most_length;
+}
+
 // Paper chosen by name, as lpoptions keeps it, perhaps with its tray or
 // kind after a comma ("A4,Upper"). The printer's list of papers gives its
 // margins, none where the name asks for a sheet without them; a size the
-// list lacks (a custom size) has the margins of the printer's default
-// paper.
+// list lacks but the printer takes (a custom size) has the margins of the
+// printer's default paper.
 bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Sheet& sheet)
 {
     std::string name(chosen, std::strcspn(chosen, ","));
@@ -152,25 +193,21 @@ bool named_sheet(cups_dest_t* dest, cups_dinfo_t* info, const char* chosen, Shee
     pwg_media_t* known = paper_size(name);
     if (known == nullptr)
         return false;
+    // A custom size's entry is libcups's own scratch space, which its next
+    // call may fill with another size: the name's size is kept at once.
+    const int width = known->width;
+    const int length = known->length;
+    PaperChoice choice{.width = width, .length = length, .borderless = borderless};
     cups_size_t found;
-    if (cups.get_dest_media_by_size(
-            CUPS_HTTP_DEFAULT, dest, info, known->width, known->length,
-            borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found)) {
-        sheet.width = found.width;
-        sheet.length = found.length;
-        sheet.top_margin = found.top;
-        sheet.bottom_margin = found.bottom;
-        sheet.left_margin = found.left;
-        sheet.right_margin = found.right;
-        return true;
-    }
-    sheet.width = known->width;
-    sheet.length = known->length;
-    if (borderless) {
-        sheet.top_margin = sheet.bottom_margin = sheet.left_margin = sheet.right_margin = 0;
-        return true;
-    }
-    return margins_of(default_media(dest, info), sheet);
+    choice.listed = cups.get_dest_media_by_size(
+        server, dest, info, width, length,
+        borderless ? CUPS_MEDIA_FLAGS_BORDERLESS : CUPS_MEDIA_FLAGS_DEFAULT, &found);
+    if (choice.listed)
+        choice.from_list = {found.width, found.length, found.top,      found.bottom,
+                            found.left,  found.right,  Sheet::portrait};
+    choice.takes_custom = !choice.listed && takes_custom_size(dest, info, width, length);
+    choice.has_default = default_sheet(dest, info, choice.default_paper);
+    return sheet_for_name(choice, sheet);
 }
 
 // As the text filter reads them: `landscape` (unless no, off or false)
@@ -187,7 +224,7 @@ Sheet::Orientation orientation(cups_dest_t* dest, cups_dinfo_t* info)
                    cups.get_option("orientation-requested", dest->num_options, dest->options)) {
         std::from_chars(chosen, chosen + std::strlen(chosen), requested);
     } else if (ipp_attribute_t* given =
-                   cups.find_dest_default(CUPS_HTTP_DEFAULT, dest, info, "orientation-requested")) {
+                   cups.find_dest_default(server, dest, info, "orientation-requested")) {
         requested = cups.get_integer(given, 0);
     }
     switch (requested) {
@@ -201,13 +238,13 @@ Sheet::Orientation orientation(cups_dest_t* dest, cups_dinfo_t* info)
 // The destination lp will print to: the default one, as chosen by LPDEST,
 // PRINTER, lpoptions or the print server, with the options lpoptions keeps
 // for it.
-bool look_up_sheet(Sheet& sheet)
+bool ask_for_sheet(Sheet& sheet)
 {
-    cups_dest_t* dest = cups.get_named_dest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    cups_dest_t* dest = cups.get_named_dest(server, nullptr, nullptr);
     if (dest == nullptr)
         return false;
     bool learnt = false;
-    if (cups_dinfo_t* info = cups.copy_dest_info(CUPS_HTTP_DEFAULT, dest)) {
+    if (cups_dinfo_t* info = cups.copy_dest_info(server, dest)) {
         const char* chosen = cups.get_option("media", dest->num_options, dest->options);
         if (chosen == nullptr)
             chosen = cups.get_option("PageSize", dest->num_options, dest->options);
@@ -216,6 +253,40 @@ bool look_up_sheet(Sheet& sheet)
         cups.free_dest_info(info);
     }
     cups.free_dests(1, dest);
+    return learnt;
+}
+
+// libcups gives up on a request the server has not answered within a
+// minute, and then says there is no such printer. lp, on the same server,
+// goes on with its next request: it waits three minutes in all for a
+// server that does not answer before it says so. The lookup waits as
+// long, however many requests it is at.
+constexpr std::chrono::minutes LP_PATIENCE{3};
+std::chrono::steady_clock::time_point lookup_began;
+
+int keep_waiting(http_t*, void*)
+{
+    return std::chrono::steady_clock::now() - lookup_began < LP_PATIENCE;
+}
+
+// How long the server may take to accept the connection (libcups's own
+// limit), and how often, while it does not answer, libcups asks whether
+// to go on waiting.
+constexpr int CONNECT_MS = 30000;
+constexpr double ASK_AGAIN_SECONDS = 10;
+
+// On a connection of its own, which waits for a server that is slow to
+// answer: one that refuses it, or is not there, fails at once.
+bool look_up_sheet(Sheet& sheet)
+{
+    lookup_began = std::chrono::steady_clock::now();
+    server = cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
+                          CONNECT_MS, nullptr);
+    if (server == nullptr)
+        return false;
+    cups.set_timeout(server, ASK_AGAIN_SECONDS, keep_waiting, nullptr);
+    bool learnt = ask_for_sheet(sheet);
+    cups.close(server);
     return learnt;
 }
 
@@ -241,16 +312,27 @@ bool look_up_sheet(Sheet& sheet)
     _exit(told ? 0 : 1);
 }
 
+// A print server that is up answers the lookup well within this time.
+constexpr std::chrono::seconds ANSWER_EXPECTED_WITHIN{1};
+
 // The child's answer, whole, however long the print server takes: as long
 // as lp would wait for it. The screen keeps up meanwhile, and a signal that
 // asks the program to end ends the wait.
-bool wait_for_answer(int answer, Sheet& sheet)
+bool wait_for_answer(int answer, Sheet& sheet, const WaitingNotice& waiting)
 {
     char bytes[sizeof(Sheet)];
     std::size_t got = 0;
+    auto asked = std::chrono::steady_clock::now();
+    bool shown = false;
     while (got < sizeof bytes) {
-        if (!wait_on_spooler(answer, POLLIN))
+        if (!wait_on_spooler(answer, POLLIN)) {
+            if (!shown && std::chrono::steady_clock::now() - asked >= ANSWER_EXPECTED_WITHIN) {
+                move_cursor(waiting.column, waiting.line);
+                put_text(waiting.text);
+                shown = true;
+            }
             continue;
+        }
         ssize_t read_now = read(answer, bytes + got, sizeof bytes - got);
         if (read_now < 0 && errno == EINTR)
             continue;
@@ -313,7 +395,7 @@ Page page_of(const Sheet& sheet)
 
 } // namespace
 
-bool learn_default_sheet(Sheet& sheet)
+bool learn_default_sheet(Sheet& sheet, const WaitingNotice& waiting)
 {
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0)
@@ -328,7 +410,7 @@ bool learn_default_sheet(Sheet& sheet)
     bool learnt = false;
     if (child > 0) {
         try {
-            learnt = wait_for_answer(answer[0], sheet);
+            learnt = wait_for_answer(answer[0], sheet, waiting);
         } catch (const ProgramEnd&) {
             end_lookup(child);
             close(answer[0]);
@@ -338,6 +420,38 @@ bool learn_default_sheet(Sheet& sheet)
     }
     close(answer[0]);
     return learnt;
+}
+
+bool same_size(int listed, int named)
+{
+    constexpr double ONE_POINT = HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH;
+    return std::abs(listed - named) <= ONE_POINT;
+}
+
+bool sheet_for_name(const PaperChoice& choice, Sheet& sheet)
+{
+    if (choice.listed && same_size(choice.from_list.width, choice.width) &&
+        same_size(choice.from_list.length, choice.length)) {
+        sheet = choice.from_list;
+        return true;
+    }
+    if (!choice.has_default)
+        return false;
+    if (!choice.listed && !choice.takes_custom) {
+        // The printer takes no paper of that size, listed or custom: the
+        // job goes on its own default paper.
+        sheet = choice.default_paper;
+        return true;
+    }
+    // A custom size, or libcups answered with a paper of another size, the
+    // nearest it knows: the job goes on the size the name gives, with the
+    // default paper's margins, or none where the name asks for none.
+    sheet = choice.default_paper;
+    sheet.width = choice.width;
+    sheet.length = choice.length;
+    if (choice.borderless)
+        sheet.top_margin = sheet.bottom_margin = sheet.left_margin = sheet.right_margin = 0;
+    return true;
 }
 
 std::vector<std::string> paging_options(const Sheet& sheet, int page_lines, int page_columns)

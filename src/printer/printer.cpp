@@ -27,6 +27,7 @@ namespace {
 char lp_path[PATH_MAX];
 int lines_a_page = 0;
 int columns_a_line = 0;
+WaitingNotice waiting_notice{};
 // Set with the listing's first line, when lp is started (or fails to start).
 bool listing_begun = false;
 pid_t lp_pid = -1;
@@ -72,7 +73,7 @@ bool start_lp()
     // pipe.
     Sheet sheet;
     std::vector<std::string> paging;
-    if (learn_default_sheet(sheet))
+    if (learn_default_sheet(sheet, waiting_notice))
         paging = paging_options(sheet, lines_a_page, columns_a_line);
     std::vector<char*> arguments{const_cast<char*>("lp"), const_cast<char*>("-s"),
                                  const_cast<char*>("-o"),
@@ -170,10 +171,11 @@ void forget_lp()
 
 } // namespace
 
-bool open_printer(int page_lines, int page_columns)
+bool open_printer(int page_lines, int page_columns, WaitingNotice waiting)
 {
     lines_a_page = page_lines;
     columns_a_line = page_columns;
+    waiting_notice = waiting;
     listing_begun = false;
     job_broken = false;
     return find_lp();

@@ -9,7 +9,16 @@
 // job at all. It is told how the listing is paged, so that one page fills
 // one sheet of the default printer's paper and no line wraps, where that
 // paper can be learnt; the listing's own bytes stay as they are.
-bool open_printer(int page_lines, int page_columns);
+//
+// While the print server is slow to tell the printer's paper, the command's
+// window says so: `waiting.text` at (`waiting.column`, `waiting.line`),
+// until the command writes there again.
+struct WaitingNotice {
+    int column;
+    int line;
+    std::string_view text;
+};
+bool open_printer(int page_lines, int page_columns, WaitingNotice waiting);
 
 // Hands one line to lp at once, ended by carriage return and line feed. Its
 // bytes go as the UTF-8 of their code page 437 characters, so an accented

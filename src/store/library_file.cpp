@@ -42,10 +42,11 @@ void release_incoming(std::uint16_t count)
 }
 
 // A pipe by the library file's name must not hang the program, and only a
-// regular file holds records.
+// regular file holds records. Links were followed before, by the rule of
+// shared folders: one that stands here now is not.
 int open_to_read(const char* name)
 {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat file;

@@ -6,7 +6,6 @@
 #include "files/file_identity.h"
 #include "store/record.h"
 
-#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -39,15 +38,11 @@ struct LibraryFileSeen {
 };
 extern LibraryFileSeen library_file_seen;
 
-// How long Read and Write wait for another program (quilo-convert --merge,
-// another QUILO) to let go of the library's folder. A holder that takes
-// longer is stuck or means harm; Read and Write then go on without the lock.
-constexpr std::chrono::milliseconds LIBRARY_LOCK_PATIENCE{2000};
-
 // The whole records of a library file, read into blocks of their own and
 // held apart from the library, so that a file that fails half-way costs the
 // library nothing. A partial record at the file's end is left out, and so is
-// every record after the table's MAX_RECORDS.
+// every record after the table's MAX_RECORDS. `name` is the file itself: a
+// link there is not followed (links.h follows them first).
 struct LibraryFileRead {
     // not_read: the file could not be opened, is no regular file, or failed
     // before its end; out_of_memory: a block could not be had. In both cases

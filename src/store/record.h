@@ -49,6 +49,10 @@ std::string_view field_text(const char (&field)[N])
 CdRecord* new_record_block();
 void release_record_block(CdRecord* block);
 
+// Empties the entry in slot record_count: `reserved` 0, artist, title and
+// label empty texts, no discs; the bytes after each text's zero byte stay
+// as they were. A block from new_record_block is all zero bytes already;
+// Add empties its entry all the same, whatever block it was given.
 void blank_record();
 void remove_record(std::uint16_t index);
 void release_all();

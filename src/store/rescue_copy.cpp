@@ -39,8 +39,7 @@ void write_rescue_copy()
     // the first name of the series that nothing has.
     for (int number = 0; number <= LAST_RESCUE_NUMBER; ++number) {
         std::string rescue = directory + rescue_name(number);
-        Replacement outcome = create_with(rescue, library_records());
-        if (outcome == Replacement::written) {
+        if (create_with(rescue, library_records()).outcome == Replacement::written) {
             std::fprintf(stderr, "quilo: the records not yet written to %s are saved in %s\n",
                          name.c_str(), rescue.c_str());
             return;

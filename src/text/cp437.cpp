@@ -3,11 +3,9 @@
 
 #include "text/utf8.h"
 
-#include <clocale>
+#include <algorithm>
+#include <array>
 #include <cstddef>
-
-#include <iconv.h>
-#include <locale.h>
 
 // clang-format off
 const char32_t CP437_GLYPHS[256] = {
@@ -48,53 +46,35 @@ const char32_t CP437_GLYPHS[256] = {
 
 namespace {
 
-// One conversion for the program's lifetime, from UTF-32 to the PC set.
-iconv_t transliteration()
-{
-    static iconv_t converter = iconv_open("IBM437//TRANSLIT", "UTF-32LE");
-    return converter;
-}
+struct GlyphByte {
+    char32_t glyph;
+    unsigned char byte;
+};
 
-// glibc's transliteration tables are the locale's; C.UTF-8 carries the
-// common ones (quotes, dashes, letters with marks), and every machine has it.
-locale_t transliteration_locale()
+// The glyphs in order, each with its byte, made once.
+const std::array<GlyphByte, 255>& glyphs_in_order()
 {
-    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    return locale;
+    static const std::array<GlyphByte, 255> in_order = [] {
+        std::array<GlyphByte, 255> table{};
+        for (int byte = 1; byte < 256; ++byte)
+            table[static_cast<std::size_t>(byte - 1)] = {CP437_GLYPHS[byte],
+                                                         static_cast<unsigned char>(byte)};
+        // A blank's byte is 32, never 0; where two bytes show one glyph, the first.
+        std::stable_sort(table.begin(), table.end(),
+                         [](GlyphByte a, GlyphByte b) { return a.glyph < b.glyph; });
+        return table;
+    }();
+    return in_order;
 }
 
 } // namespace
 
-std::string cp437_equivalent(char32_t character)
+int cp437_byte_searched(char32_t character)
 {
-    iconv_t converter = transliteration();
-    locale_t locale = transliteration_locale();
-    if (converter == reinterpret_cast<iconv_t>(-1) || locale == nullptr)
-        return {};
-    unsigned char in[4] = {
-        static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
-        static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
-    char out[16];
-    char* in_at = reinterpret_cast<char*>(in);
-    char* out_at = out;
-    std::size_t in_left = sizeof in;
-    std::size_t out_left = sizeof out;
-
-    locale_t previous = uselocale(locale);
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
-    uselocale(previous);
-
-    std::string equivalent(out, static_cast<std::size_t>(out_at - out));
-    // What has no rule comes out as a lone "?", which is no equivalent.
-    if (result == static_cast<std::size_t>(-1) || in_left != 0 || equivalent == "?")
-        return {};
-    for (char byte : equivalent) {
-        auto code = static_cast<unsigned char>(byte);
-        if (code < 32 || code == 127)
-            return {};
-    }
-    return equivalent;
+    const auto& table = glyphs_in_order();
+    auto found = std::lower_bound(table.begin(), table.end(), character,
+                                  [](GlyphByte g, char32_t c) { return g.glyph < c; });
+    return found != table.end() && found->glyph == character ? found->byte : -1;
 }
 
 std::string utf8_of_cp437(std::string_view bytes)

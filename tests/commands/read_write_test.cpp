@@ -1,7 +1,5 @@
 // Read and Write through the scripted terminal, each test in a directory of its own.
 #include "commands/commands.h"
-#include "convert/convert.h"
-#include "files/file_replacement.h"
 #include "store/library_file.h"
 #include "support/screen_picture.h"
 #include "support/temp_directory.h"
@@ -9,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -83,33 +81,12 @@ TEST_F(LibraryFile, WriteReplacesALongerFileWhole)
     EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
 }
 
-// One dialog as the user sees it over the menu: its panel, its lines, where
-// the cursor waits, and the menu untouched around it.
-struct DialogLook {
-    const char* name;
-    int left, top, right, bottom;
-    std::vector<std::string> lines;
-    int cursor_column, cursor_line; // inside the panel
-};
-
 // `menu` is the menu as it waited for the command key, which then stood
 // echoed behind its prompt.
 void expect_dialog(const Screen& shown, Screen menu, unsigned char key, const DialogLook& d)
 {
-    SCOPED_TRACE(d.name);
     menu.cells[menu.cursor_line - 1][menu.cursor_column - 1] = Cell{key, COLOR_FORM};
-    std::vector<std::string> text = text_lines(menu);
-    std::vector<std::string> colours = colour_lines(menu);
-    const std::size_t left = std::size_t(d.left - 1), width = std::size_t(d.right - d.left + 1);
-    for (int line = d.top; line <= d.bottom; ++line) {
-        std::string& text_line = text[std::size_t(line - 1)];
-        text_line.resize(SCREEN_COLUMNS, ' ');
-        text_line.replace(left, width, padded(d.lines[std::size_t(line - d.top)], width));
-        colours[std::size_t(line - 1)].replace(left, width, width, 'D');
-    }
-    EXPECT_TRUE(screen_is(shown, text, colours));
-    EXPECT_EQ(shown.cursor_column, d.left + d.cursor_column - 1);
-    EXPECT_EQ(shown.cursor_line, d.top + d.cursor_line - 1);
+    EXPECT_TRUE(dialog_is(shown, menu, d));
 }
 
 TEST_F(LibraryFile, EachDialogOverTheMenu)
@@ -282,6 +259,187 @@ TEST_F(LibraryFile, WriteKnowsTheFileItLastReadOrWrote)
     read_library();
     EXPECT_EQ(record_count, 5);
     EXPECT_FALSE(asked_warning());
+}
+
+// The lock another program (quilo-convert, another QUILO) takes on the
+// library's folder: a lock of its own on the folder, held until let go.
+class OtherProgramsLock {
+public:
+    OtherProgramsLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~OtherProgramsLock() { let_go(); }
+    OtherProgramsLock(const OtherProgramsLock&) = delete;
+    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+    void let_go()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+const DialogLook LIBRARY_BUSY_LOOK{"the library is busy",
+                                   19,
+                                   11,
+                                   61,
+                                   15,
+                                   {"", " Another program is writing the library.", "",
+                                    " Waiting until it is done; Esc gives up.", ""},
+                                   41,
+                                   4};
+
+// While another program holds the folder's lock, R and W wait, however
+// long it takes (three seconds here, longer than any holder should need),
+// their panel shown and nothing read or written; once it is let go they
+// go on, and Esc gives up with the library in memory as it was.
+TEST_F(LibraryFile, ReadAndWriteWaitForTheLockAsLongAsItIsHeld)
+{
+    static std::unique_ptr<OtherProgramsLock> other;
+    static std::string on_disk;
+    const struct {
+        const char* name;
+        const char* command; // from the menu, with the answer to its question
+        int pauses;          // waits of a tenth of a second each while the lock is held
+        bool escape;         // Esc after them; otherwise the lock is let go at the last
+        bool done;           // the library read or written
+        // clang-format off
+    } cases[] = {
+        {.name = "W, the lock let go after 3 s", .command = "wy", .pauses = 30, .escape = false, .done = true},
+        {.name = "W, Esc gives up", .command = "wy", .pauses = 3, .escape = true, .done = false},
+        {.name = "R, the lock let go after 1 s", .command = "ry", .pauses = 10, .escape = false, .done = true},
+        {.name = "R, Esc gives up", .command = "ry", .pauses = 3, .escape = true, .done = false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program();
+        on_disk = patterned_records(3, 8);
+        write_file(LIBRARY_FILE_NAME, on_disk);
+        add_raw_records(patterned_records(2, 5));
+        library_changed = true;
+        const std::string in_memory = library_bytes();
+        other = std::make_unique<OtherProgramsLock>();
+        script_keys(c.command);
+        for (int pause = 1; pause <= c.pauses; ++pause)
+            script_pause([last = pause == c.pauses && !c.escape] {
+                usleep(100000);
+                EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), on_disk); // nothing written meanwhile
+                if (last)
+                    other->let_go();
+            });
+        if (c.escape)
+            script_keys("\x1b");
+        script_keys("q");
+        main_menu();
+        other.reset();
+        EXPECT_EQ(keys_left(), 0u);
+        const auto& screens = presented_screens();
+        // The menu, the question, the panel at each wait (and at Esc), the menu.
+        ASSERT_EQ(screens.size(), std::size_t(c.pauses + (c.escape ? 1 : 0) + 3));
+        expect_dialog(screens[2], screens[0], c.command[0], LIBRARY_BUSY_LOOK);
+        const bool writes = c.command[0] == 'w';
+        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), writes && c.done ? in_memory : on_disk);
+        EXPECT_EQ(library_bytes(), !writes && c.done ? on_disk : in_memory);
+        EXPECT_EQ(library_changed, !c.done);
+    }
+}
+
+// quilo-convert --merge wrote the file while W waited for the lock: once
+// the lock is W's, the file is no longer what the user was asked about, so
+// the warning asks again, and n keeps what the merge wrote.
+TEST_F(LibraryFile, WriteWarnsOfAFileWrittenWhileItWaitedForTheLock)
+{
+    static std::unique_ptr<OtherProgramsLock> other;
+    write_file(LIBRARY_FILE_NAME, patterned_records(3, 8));
+    read_library();
+    add_raw_records(patterned_records(1, 5));
+    library_changed = true;
+    other = std::make_unique<OtherProgramsLock>();
+    script_keys("y");
+    script_pause([] {
+        usleep(10000);                                          // a later modification time
+        write_file(LIBRARY_FILE_NAME, patterned_records(4, 9)); // the merge's records
+        other->let_go();
+    });
+    script_keys("n");
+    write_library();
+    other.reset();
+    EXPECT_EQ(keys_left(), 0u);
+    ASSERT_EQ(presented_screens().size(), 3u); // the question, the wait, the warning
+    EXPECT_EQ(screen_text(presented_screens()[2], 12, 20, 60),
+              padded(" WARNING:  The file on disk has changed", 41));
+    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 9));
+    EXPECT_TRUE(library_changed);
+}
+
+// Beside a library file that a Write in place left torn (it was killed,
+// or putting the old bytes back failed too) lies the copy of its old
+// bytes: R names it before it reads. Only the writer's own copies count:
+// the user's own files by like names, and copies with a second name, are
+// not taken for one.
+TEST_F(LibraryFile, ReadNamesACopyOfOldBytesBesideTheLibrary)
+{
+    const bool root = geteuid() == 0;
+    const DialogLook named{
+        "a copy beside the library",
+        17,
+        10,
+        63,
+        16,
+        {"", " WARNING:  A Write that did not finish may", " have torn the file. Its old bytes are",
+         " kept in QUILO200.DAT~Ab3x9Q.", "", " Press any key to continue...", ""},
+        30,
+        6};
+    const struct {
+        const char* name;
+        const char* planted;
+        void (*plant)(const char* name);
+        bool named;
+        bool needs_root = false;
+        // clang-format off
+    } cases[] = {
+        {.name = "a copy a killed Write left", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file(name, patterned_records(2, 1)); }, .named = true},
+        {.name = "the user's own backup", .planted = "QUILO200.DAT~backup",
+         .plant = [](const char* name) { write_file(name, "mine"); }, .named = false},
+        {.name = "the user's own Backup, with a capital", .planted = "QUILO200.DAT~Backup",
+         .plant = [](const char* name) { write_file(name, "mine"); }, .named = false},
+        {.name = "a copy with a second name", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
+         .named = false},
+        {.name = "a folder of the pattern", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { fs::create_directory(name); }, .named = false},
+        {.name = "another user's file of the pattern", .planted = "QUILO200.DAT~Ab3x9Q",
+         .plant = [](const char* name) { write_file(name, "theirs"); ASSERT_EQ(lchown(name, 65534, 65534), 0); },
+         .named = false, .needs_root = true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) {
+            std::cout << "skipped, as it needs root to make another user's file: " << c.name
+                      << "\n";
+            continue;
+        }
+        reset_program();
+        for (const std::string& name : directory_listing())
+            fs::remove_all(name);
+        write_file(LIBRARY_FILE_NAME, patterned_records(3, 4));
+        c.plant(c.planted);
+        script_keys(c.named ? "r q" : "rq");
+        main_menu();
+        EXPECT_EQ(keys_left(), 0u);
+        const auto& screens = presented_screens();
+        ASSERT_EQ(screens.size(), c.named ? 3u : 2u);
+        if (c.named)
+            expect_dialog(screens[1], screens[0], 'r', named);
+        EXPECT_EQ(library_bytes(), patterned_records(3, 4)); // read all the same
+    }
 }
 
 TEST_F(LibraryFile, CannotWriteDialog)
@@ -526,30 +684,6 @@ TEST_F(LibraryFile, WriteRefusesWhatIsNotARegularFile)
     EXPECT_EQ(directory_listing("sub"), expected);
 }
 
-// A library file that cannot be opened for writing is left as it is, even
-// though a new file could be put in its place: the directory is open to all.
-TEST_F(LibraryFile, WriteLeavesAReadOnlyFile)
-{
-    write_file(LIBRARY_FILE_NAME, patterned_records(2, 6));
-    ASSERT_EQ(chmod(LIBRARY_FILE_NAME, 0444), 0);
-    ASSERT_EQ(chmod(".", 0777), 0);
-    add_raw_records(patterned_records(1));
-    library_changed = true;
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            // Root may write any file: the Write runs as nobody.
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                std::_Exit(2);
-            script_keys("y ");
-            write_library();
-            std::_Exit(cannot_write_shown() && keys_left() == 0 && library_changed ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(2, 6));
-    EXPECT_EQ(directory_listing(), std::vector<std::string>{LIBRARY_FILE_NAME});
-}
-
 TEST_F(LibraryFile, WriteThroughLinksReplacesTheFileTheyEndAt)
 {
     fs::create_directories("music/cds");
@@ -578,328 +712,14 @@ TEST_F(LibraryFile, WriteThroughLinksReplacesTheFileTheyEndAt)
     EXPECT_EQ(file_bytes("music/new.dat"), patterned_records(3));
 }
 
-TEST_F(LibraryFile, WriteKeepsTheOldFilesPermissions)
-{
-    write_file(LIBRARY_FILE_NAME, "old");
-    chmod(LIBRARY_FILE_NAME, 0604);
-    add_raw_records(patterned_records(1));
-    script_keys("y");
-    write_library();
-    struct stat written;
-    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
-    EXPECT_EQ(written.st_mode & 07777, 0604u);
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(1));
-
-    // A new file gets the usual permissions, as the umask leaves them.
-    fs::remove(LIBRARY_FILE_NAME);
-    mode_t mask = umask(027);
-    write_library();
-    umask(mask);
-    ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
-    EXPECT_EQ(written.st_mode & 07777, 0640u);
-}
-
-// Names beside the library file that look like the new file's second name
-// (a kill between its two names leaves the new file there, whole) or that
-// someone made to stand in the Write's way. The next Write removes only the
-// user's own whole file of that pattern; nothing else blocks it or is lost.
-TEST_F(LibraryFile, WriteAmongPlantedSecondNames)
-{
-    const bool root = geteuid() == 0;
-    const struct {
-        const char* name;
-        bool needs_root;
-        const char* planted;
-        void (*plant)(const char* name);
-        bool stays;
-        // clang-format off
-    } cases[] = {
-        {"a whole file a kill left", false, "QUILO200.DAT.Ab3dE9",
-         [](const char* name) { write_file(name, patterned_records(3, 1)); }, false},
-        {"the old fixed name, as a file", false, "QUILO200.DAT.new",
-         [](const char* name) { write_file(name, "mine"); }, true},
-        {"the old fixed name, as a folder", false, "QUILO200.DAT.new",
-         [](const char* name) { fs::create_directory(name); }, true},
-        {"the old fixed name, as a link", false, "QUILO200.DAT.new",
-         [](const char* name) { fs::create_symlink("elsewhere", name); }, true},
-        {"a folder of the pattern", false, "QUILO200.DAT.aBc4ef",
-         [](const char* name) { fs::create_directory(name); }, true},
-        {"a link of the pattern", false, "QUILO200.DAT.aBc4ef",
-         [](const char* name) { fs::create_symlink("QUILO200.DAT", name); }, true},
-        {"a file of the pattern with a second name", false, "QUILO200.DAT.Zz0099",
-         [](const char* name) { write_file("KEPT.DAT", "kept"); fs::create_hard_link("KEPT.DAT", name); },
-         true},
-        {"six letters of the user's own choosing", false, "QUILO200.DAT.backup",
-         [](const char* name) { write_file(name, "kept"); }, true},
-        {"six more of the user's own", false, "QUILO200.DAT.old001",
-         [](const char* name) { write_file(name, "kept"); }, true},
-        {"seven letters, no leftover", false, "QUILO200.DAT.backups",
-         [](const char* name) { write_file(name, "kept"); }, true},
-        {"another user's file of the pattern", true, "QUILO200.DAT.Xy12zz",
-         [](const char* name) { write_file(name, "theirs"); ASSERT_EQ(lchown(name, 65534, 65534), 0); },
-         true},
-    };
-    // clang-format on
-    add_raw_records(patterned_records(4));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needs_root && !root) {
-            std::cout << "skipped, as it needs root to make another user's file: " << c.name
-                      << "\n";
-            continue;
-        }
-        for (const std::string& name : directory_listing())
-            fs::remove_all(name);
-        write_file(LIBRARY_FILE_NAME, patterned_records(2, 1));
-        c.plant(c.planted);
-        std::vector<std::string> before = directory_listing();
-        const auto planted_type = fs::symlink_status(c.planted).type();
-        struct stat old;
-        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &old), 0);
-
-        reset_terminal();
-        script_keys("y");
-        write_library();
-        EXPECT_EQ(presented_screens().size(), 1u); // the question, and no dialog after it
-        EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4));
-        struct stat written;
-        ASSERT_EQ(stat(LIBRARY_FILE_NAME, &written), 0);
-        EXPECT_NE(written.st_ino, old.st_ino); // by rename: one link, a directory open to us
-        EXPECT_EQ(written.st_nlink, 1u);
-        std::vector<std::string> expected = before;
-        if (!c.stays)
-            expected.erase(std::find(expected.begin(), expected.end(), c.planted));
-        EXPECT_EQ(directory_listing(), expected);
-        if (c.stays) {
-            EXPECT_EQ(fs::symlink_status(c.planted).type(), planted_type);
-        }
-    }
-}
-
-void on_file_size_signal(int) {}
-
-// Write ignores SIGXFSZ, so that a file size limit fails the Write instead
-// of ending the program, and only while it writes; so do the rescue copy
-// and quilo-convert's CSV output, which go through the same writer.
-TEST_F(LibraryFile, WriteGivesSigxfszBackAsItWas)
-{
-    const std::string csv = csv_of_records(
-        {reinterpret_cast<const CdRecord*>(patterned_records(2).data()), std::size_t(2)});
-    const struct {
-        const char* name;
-        void (*write)(const std::string& csv);
-        const char* file;
-        // clang-format off
-    } writes[] = {
-        {"Write", [](const std::string&) { write_library(); }, LIBRARY_FILE_NAME},
-        {"the rescue copy", [](const std::string&) { library_changed = true; write_rescue_copy(); },
-         RESCUE_FILE_NAME},
-        {"a CSV file", [](const std::string& csv) {
-             ASSERT_EQ(replace_with_bytes("LIBRARY.CSV", csv), Replacement::written); },
-         "LIBRARY.CSV"},
-    };
-    // clang-format on
-    add_raw_records(patterned_records(2));
-    for (const auto& w : writes)
-        for (void (*handler)(int) : {SIG_DFL, on_file_size_signal}) {
-            SCOPED_TRACE(std::string(w.name) + (handler == SIG_DFL ? ", by default" : ", handled"));
-            fs::remove(w.file);
-            struct sigaction before {
-            }, after{};
-            before.sa_handler = handler;
-            ASSERT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
-            w.write(csv);
-            EXPECT_EQ(file_bytes(w.file),
-                      w.file == std::string("LIBRARY.CSV") ? csv : patterned_records(2));
-            ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &after), 0);
-            EXPECT_EQ(after.sa_handler, handler);
-        }
-    signal(SIGXFSZ, SIG_DFL);
-}
-
-// ---- Write keeps the file what it was ----
-
 constexpr uid_t NOBODY = 65534;
 constexpr gid_t NOGROUP = 65534;
 
-// What a file is, besides its bytes.
-struct FileLook {
-    ino_t inode;
-    nlink_t links;
-    mode_t mode;
-    uid_t owner;
-    gid_t group;
-    std::string test_attribute; // user.test
-    std::string acl;            // system.posix_acl_access, as its bytes
-};
-
-std::string attribute(const char* path, const char* name)
-{
-    char value[256];
-    ssize_t size = lgetxattr(path, name, value, sizeof value);
-    return size < 0 ? std::string() : std::string(value, std::size_t(size));
-}
-
-FileLook look_of(const char* path)
-{
-    struct stat file;
-    EXPECT_EQ(lstat(path, &file), 0) << path;
-    return {file.st_ino,
-            file.st_nlink,
-            file.st_mode & 07777,
-            file.st_uid,
-            file.st_gid,
-            attribute(path, "user.test"),
-            attribute(path, "system.posix_acl_access")};
-}
-
-// An ACL that lets user nobody read and write too: its bytes as the kernel
-// keeps them (version 2, then tag, permissions and id of each entry).
-std::string acl_for_nobody()
-{
-    std::string bytes;
-    auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += char(value >> (8 * i) & 0xFF);
-    };
-    put(2, 4);
-    const std::uint32_t anyone = 0xFFFFFFFF;
-    const struct {
-        std::uint16_t tag, permissions;
-        std::uint32_t id;
-    } entries[] = {{0x01, 6, anyone},
-                   {0x02, 6, NOBODY},
-                   {0x04, 4, anyone},
-                   {0x10, 6, anyone},
-                   {0x20, 4, anyone}};
-    for (const auto& entry : entries) {
-        put(entry.tag, 2);
-        put(entry.permissions, 2);
-        put(entry.id, 4);
-    }
-    return bytes;
-}
-
-// Runs a Write answered y in `directory`, as `user` (by a child process
-// when that is another user); true when it went through without a dialog.
-bool write_as(uid_t user, gid_t group, const fs::path& directory)
-{
-    auto write_there = [&] {
-        if (chdir(directory.c_str()) != 0)
-            return false;
-        reset_terminal();
-        script_keys("y");
-        library_changed = true;
-        write_library();
-        return presented_screens().size() == 1 && !library_changed;
-    };
-    if (user == geteuid())
-        return write_there() && chdir("..") == 0;
-    pid_t pid = fork();
-    if (pid == 0)
-        std::_Exit(setgid(group) == 0 && setuid(user) == 0 && write_there() ? 0 : 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The copies of old bytes in /tmp, where a Write in place keeps one when
-// the library's directory takes none, that hold `old_bytes`: other tests
-// that run meanwhile may keep copies of their own there for a moment.
-std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
-{
-    std::vector<std::string> copies;
-    for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
-            file_bytes(fs::path("/tmp") / name) == old_bytes)
-            copies.push_back(name);
-    return copies;
-}
-
-TEST_F(LibraryFile, WriteKeepsTheFileWhatItWas)
-{
-    const bool root = geteuid() == 0;
-    const uid_t self = geteuid();
-    // So that nobody may reach the directories below.
-    ASSERT_EQ(chmod(".", 0755), 0);
-    const struct {
-        const char* name;
-        bool needs_root;
-        mode_t directory_mode;
-        uid_t file_owner; // the file's owner and group: its writer's, or nobody's
-        mode_t file_mode;
-        bool second_name; // a hard link beside it
-        bool acl;
-        uid_t writer;
-        bool renamed; // a new file took its place; otherwise written in place
-        // clang-format off
-    } cases[] = {
-        {"a plain file", false, 0755, self, 0640, false, false, self, true},
-        {"two hard links", false, 0755, self, 0644, true, false, self, false},
-        {"a writable file in a read-only directory", true, 0555, NOBODY, 0644, false, false, NOBODY, false},
-        {"another user's file, written by root", true, 0755, NOBODY, 0640, false, false, self, true},
-        {"the writer's own file in a sticky directory", true, 01777, NOBODY, 0644, false, false, NOBODY, true},
-        {"another user's file in a sticky directory", true, 01777, self, 0666, false, false, NOBODY, false},
-        {"a file with an ACL", false, 0755, self, 0640, false, true, self, true},
-    };
-    // clang-format on
-    add_raw_records(patterned_records(3, 2));
-    const std::string written = library_bytes();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needs_root && !root) {
-            // Only root may write as another user, or make another user's file.
-            std::cout << "skipped, as it needs root: " << c.name << "\n";
-            continue;
-        }
-        const fs::path shelf = directory.path() / "shelf";
-        fs::remove_all(shelf);
-        fs::create_directory(shelf);
-        const std::string file = (shelf / LIBRARY_FILE_NAME).string();
-        const std::string link = (shelf / "SHELF.DAT").string();
-        write_file(file, patterned_records(5, 7));
-        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
-        const gid_t file_group = c.file_owner == NOBODY ? NOGROUP : getegid();
-        ASSERT_EQ(lchown(file.c_str(), c.file_owner, file_group), 0);
-        ASSERT_EQ(lsetxattr(file.c_str(), "user.test", "kept", 4, 0), 0);
-        if (c.acl) {
-            const std::string acl = acl_for_nobody();
-            ASSERT_EQ(lsetxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
-                      0);
-        }
-        if (c.second_name)
-            fs::create_hard_link(file, link);
-        ASSERT_EQ(chmod(shelf.c_str(), c.directory_mode), 0);
-        const FileLook before = look_of(file.c_str());
-
-        const gid_t writer_group = c.writer == NOBODY ? NOGROUP : getegid();
-        EXPECT_TRUE(write_as(c.writer, writer_group, shelf));
-        EXPECT_TRUE(copies_in_tmp(patterned_records(5, 7)).empty()); // a copy kept there is gone
-        EXPECT_EQ(file_bytes(file), written);
-        const FileLook after = look_of(file.c_str());
-        EXPECT_EQ(after.inode != before.inode, c.renamed);
-        EXPECT_EQ(after.links, before.links);
-        EXPECT_EQ(after.mode, before.mode);
-        EXPECT_EQ(after.owner, before.owner);
-        EXPECT_EQ(after.group, before.group);
-        EXPECT_EQ(after.test_attribute, "kept");
-        EXPECT_EQ(after.acl, before.acl);
-        if (c.second_name) {
-            EXPECT_EQ(file_bytes(link), written);
-        }
-        ASSERT_EQ(chmod(shelf.c_str(), 0755), 0);
-        std::vector<std::string> expected = {LIBRARY_FILE_NAME};
-        if (c.second_name)
-            expected.push_back("SHELF.DAT");
-        EXPECT_EQ(directory_listing(shelf), expected); // no copy, no new file left
-    }
-}
-
 // In a folder that is sticky and writable by all (a shared music folder,
 // /tmp), another user may make a link by the library file's name to any
-// file of the user's. Write follows only the links that the user or the
-// folder's owner made, whatever fs.protected_symlinks says; the rescue copy
-// never follows a link at its names.
+// file of the user's. Read and Write follow only the links that the user
+// or the folder's owner made, whatever fs.protected_symlinks says; the
+// rescue copy never follows a link at its names.
 TEST_F(LibraryFile, LinksInASharedFolder)
 {
     if (geteuid() != 0)
@@ -939,6 +759,25 @@ TEST_F(LibraryFile, LinksInASharedFolder)
         const fs::path link = shared / LIBRARY_FILE_NAME;
         fs::create_symlink(home / c.target, link);
         ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner == 0 ? 0 : NOGROUP), 0);
+
+        // The Read as the user, into an empty library: 0 when it read the
+        // file the link points to, 1 when it showed the cannot-read dialog.
+        pid_t reader = fork();
+        if (reader == 0) {
+            if (setgid(NOGROUP) != 0 || setuid(VICTIM) != 0 || chdir(shared.c_str()) != 0)
+                std::_Exit(3);
+            reset_program();
+            script_keys(" ");
+            read_library();
+            std::_Exit(library_bytes() == precious && keys_left() == 1 ? 0
+                       : cannot_read_shown() && record_count == 0      ? 1
+                                                                       : 2);
+        }
+        int read_status = 0;
+        waitpid(reader, &read_status, 0);
+        ASSERT_TRUE(WIFEXITED(read_status));
+        EXPECT_EQ(WEXITSTATUS(read_status),
+                  c.followed && c.target == std::string("anything") ? 0 : 1);
 
         // The Write as the user: 0 when it went through, 1 when it showed
         // the cannot-write dialog.
@@ -996,117 +835,6 @@ TEST_F(LibraryFile, LinksInASharedFolder)
     EXPECT_EQ(file_bytes(shared / "QUILO200.SA1"), library_bytes());
     EXPECT_EQ(directory_listing(shared),
               (std::vector<std::string>{"QUILO200.SA1", RESCUE_FILE_NAME}));
-}
-
-TEST_F(LibraryFile, RescueCopyHoldsTheChangedLibrary)
-{
-    write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
-    add_raw_records(patterned_records(3));
-
-    write_rescue_copy(); // nothing changed since the last Read or Write
-    EXPECT_FALSE(fs::exists(RESCUE_FILE_NAME));
-
-    library_changed = true;
-    write_rescue_copy();
-    EXPECT_EQ(file_bytes(RESCUE_FILE_NAME), patterned_records(3));
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 8));
-    EXPECT_EQ(directory_listing(), (std::vector<std::string>{LIBRARY_FILE_NAME, RESCUE_FILE_NAME}));
-
-    // Renamed to the library file's name, it reads back as the library.
-    fs::rename(RESCUE_FILE_NAME, LIBRARY_FILE_NAME);
-    release_all();
-    read_library();
-    EXPECT_EQ(library_bytes(), patterned_records(3));
-}
-
-TEST_F(LibraryFile, RescueCopyNeverGoesOverTheLibraryFile)
-{
-    write_file(LIBRARY_FILE_NAME, patterned_records(4, 8));
-    fs::create_symlink(LIBRARY_FILE_NAME, RESCUE_FILE_NAME);
-    add_raw_records(patterned_records(2));
-    library_changed = true;
-    write_rescue_copy();
-    EXPECT_TRUE(fs::is_symlink(RESCUE_FILE_NAME)); // a name taken: the next one is used
-    EXPECT_EQ(file_bytes("QUILO200.SA1"), patterned_records(2));
-    EXPECT_EQ(file_bytes(LIBRARY_FILE_NAME), patterned_records(4, 8));
-}
-
-// Hangup after hangup, each with other unsaved records: every copy is kept,
-// each under a name of its own, each what Write would have written then.
-TEST_F(LibraryFile, RescueCopiesInARowAreAllKept)
-{
-    const std::vector<std::string> names = {RESCUE_FILE_NAME, "QUILO200.SA1", "QUILO200.SA2"};
-    auto sorted = [](std::vector<std::string> list) {
-        std::sort(list.begin(), list.end());
-        return list;
-    };
-    for (std::size_t copies = 2; copies <= 3; ++copies) {
-        SCOPED_TRACE(std::to_string(copies) + " copies");
-        for (const std::string& name : directory_listing())
-            fs::remove(name);
-        std::vector<std::string> written;
-        for (std::size_t run = 0; run < copies; ++run) {
-            reset_program();
-            add_raw_records(patterned_records(int(run) + 2, int(run) + 20));
-            library_changed = true;
-            written.push_back(library_bytes());
-            ::testing::internal::CaptureStderr();
-            write_rescue_copy();
-            const std::string said = ::testing::internal::GetCapturedStderr();
-            EXPECT_NE(said.find("saved in " + names[run] + "\n"), std::string::npos) << said;
-        }
-        EXPECT_EQ(directory_listing(), sorted({names.begin(), names.begin() + long(copies)}));
-        for (std::size_t run = 0; run < copies; ++run)
-            EXPECT_EQ(file_bytes(names[run]), written[run]) << names[run];
-    }
-}
-
-// Every name but the last taken: the copy takes QUILO200.SA9, the last
-// name of the series, and leaves the others as they were.
-TEST_F(LibraryFile, RescueCopyTakesTheLastFreeName)
-{
-    std::vector<std::string> taken = {RESCUE_FILE_NAME};
-    for (char number = '1'; number <= '8'; ++number)
-        taken.push_back(std::string("QUILO200.SA") + number);
-    for (const std::string& name : taken)
-        write_file(name, "earlier");
-    add_raw_records(patterned_records(2));
-    library_changed = true;
-    ::testing::internal::CaptureStderr();
-    write_rescue_copy();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("saved in QUILO200.SA9\n"), std::string::npos) << said;
-    EXPECT_EQ(file_bytes("QUILO200.SA9"), patterned_records(2));
-    for (const std::string& name : taken)
-        EXPECT_EQ(file_bytes(name), "earlier") << name;
-    EXPECT_EQ(directory_listing().size(), taken.size() + 1);
-}
-
-TEST_F(LibraryFile, RescueCopyWhenEveryNameIsTaken)
-{
-    std::vector<std::string> taken = {RESCUE_FILE_NAME};
-    for (char number = '1'; number <= '9'; ++number)
-        taken.push_back(std::string("QUILO200.SA") + number);
-    for (const std::string& name : taken)
-        write_file(name, "earlier");
-    add_raw_records(patterned_records(2));
-    library_changed = true;
-    ::testing::internal::CaptureStderr();
-    write_rescue_copy();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("could not be saved: QUILO200.SAV to QUILO200.SA9 are all taken"),
-              std::string::npos)
-        << said;
-    for (const std::string& name : taken)
-        EXPECT_EQ(file_bytes(name), "earlier") << name;
-    EXPECT_EQ(directory_listing().size(), taken.size());
-}
-
-TEST_F(LibraryFile, NoRescueCopyOfAnEmptyLibrary)
-{
-    library_changed = true; // every record deleted
-    write_rescue_copy();
-    EXPECT_TRUE(directory_listing().empty());
 }
 
 } // namespace

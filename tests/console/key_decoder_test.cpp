@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -17,12 +18,20 @@ constexpr int KEY_F1 = 0411; // and for F1
 constexpr int KEY_RIGHT = 0405;
 
 // The keys written out: a character as its byte (a control code's byte
-// included), a control key by name in angle brackets.
+// included), one handed over without a byte as its code point in braces,
+// a control key by name in angle brackets.
 std::string written(const std::vector<Key>& keys)
 {
     std::string text;
     for (Key key : keys) {
+        if (key.kind == Key::character && key.code == 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, "{U+%04X}", static_cast<unsigned>(key.typed));
+            text += name;
+            continue;
+        }
         if (key.kind == Key::character) {
+            EXPECT_EQ(cp437_byte(key.typed), key.code) << "a character and its byte differ";
             text += static_cast<char>(key.code);
             continue;
         }
@@ -80,18 +89,16 @@ TEST(KeyDecoder, CodesToKeys)
         {"← is the character 27, not Escape", {0xE2, 0x86, 0x90, 'a'}, "\x1b" "a"},
         {"○ is the character 9, not Tab", {0xE2, 0x97, 0x8B}, "\t"},
         {"⌂ is the character 127, not Backspace", {0xE2, 0x8C, 0x82}, "\x7F"},
-        {"• ◘ ◙ ♪ would act as output: dropped",
-         {0xE2, 0x80, 0xA2, 0xE2, 0x97, 0x98, 0xE2, 0x97, 0x99, 0xE2, 0x99, 0xAA, 'x'}, "x"},
-        {"’ is a plain apostrophe", {'N', 0xE2, 0x80, 0x99, 's'}, "N's"},
-        {"“ and ” are plain quotes", {0xE2, 0x80, 0x9C, 'x', 0xE2, 0x80, 0x9D}, "\"x\""},
-        {"– and — are hyphens", {0xE2, 0x80, 0x93, 0xE2, 0x80, 0x94}, "--"},
-        {"… is three dots", {0xE2, 0x80, 0xA6, 'y'}, "...y"},
-        {"ð is d", {0xC3, 0xB0}, "d"},
-        {"€ is EUR", {0xE2, 0x82, 0xAC, 'x'}, "EURx"},
-        {"Ж is romanised by ICU, as quilo-convert writes it", {0xD0, 0x96, 'x'}, "Zx"},
-        {"ア is a", {0xE3, 0x82, 0xA2}, "a"},
-        {"😀 has no equivalent", {0xF0, 0x9F, 0x98, 0x80, 'x'}, "x"},
-        {"a C1 control code has none", {0xC2, 0x85, 'x'}, "x"},
+        {"• ◘ ◙ ♪ would act as output: no byte, for the field to leave out",
+         {0xE2, 0x80, 0xA2, 0xE2, 0x97, 0x98, 0xE2, 0x97, 0x99, 0xE2, 0x99, 0xAA, 'x'},
+         "{U+2022}{U+25D8}{U+25D9}{U+266A}x"},
+        // What the PC lacks comes as itself, for the field to romanise whole.
+        {"’ has no byte", {'N', 0xE2, 0x80, 0x99, 's'}, "N{U+2019}s"},
+        {"ð has no byte", {0xC3, 0xB0}, "{U+00F0}"},
+        {"Ж has no byte", {0xD0, 0x96, 'x'}, "{U+0416}x"},
+        {"a mark written apart has none", {'o', 0xCC, 0x88}, "o{U+0308}"},
+        {"😀 has none", {0xF0, 0x9F, 0x98, 0x80, 'x'}, "{U+1F600}x"},
+        {"a C1 control code is no character", {0xC2, 0x85, 'x'}, "x"},
         {"a character cut short by a letter", {0xC3, 'a'}, "a"},
         {"three bytes cut short after two", {0xE2, 0x96, 'b', 0xC3, 0xA9}, "b\x82"},
         {"a character cut short by a new one", {0xC3, 0xC3, 0xA9}, "\x82"},
@@ -117,6 +124,9 @@ TEST(KeyDecoder, CodesToKeys)
         {"Escape before a recognised key", {27, KEY_UP, PAUSE, 'j'}, "j"},
         {"an unknown sequence ESC [ 1 ; 5 P", {27, '[', '1', ';', '5', 'P', 'k'}, "k"},
         {"an unknown sequence ESC O P", {27, 'O', 'P', 'l'}, "l"},
+        {"F5 of a vt220, ESC [ 1 5 ~, ends at its ~", {27, '[', '1', '5', '~', 'p'}, "p"},
+        {"Insert and Delete, ESC [ 2 ~ and ESC [ 3 ~", {27, '[', '2', '~', 27, '[', '3', '~'}, ""},
+        {"Page Down with Ctrl, ESC [ 6 ; 5 ~", {27, '[', '6', ';', '5', '~', 'q'}, "q"},
         {"Alt with a letter", {27, 'x', 'm'}, "m"},
         {"a sequence broken off by Enter", {27, '[', '1', 13, 'n'}, "<Enter>n"},
         {"a sequence broken off by a pause", {27, '[', PAUSE, 'o'}, "o"},
@@ -147,13 +157,15 @@ TEST(KeyDecoder, InSequenceUntilTheCharacterOrEscapeEnds)
 
 // Every symbol that the screen shows, typed as UTF-8, comes back as the
 // character of its byte, ⌂ included (the Backspace key is DEL, not ⌂),
-// but for the four whose bytes the output rules act on.
+// but for the four whose bytes the output rules act on, which have none.
 TEST(KeyDecoder, EveryGlyphTypedGivesItsByte)
 {
     for (int byte = 1; byte < 256; ++byte) {
         SCOPED_TRACE(byte);
         bool acts = byte == 7 || byte == 8 || byte == 10 || byte == 13;
-        EXPECT_EQ(decode(utf8(CP437_GLYPHS[byte])), acts ? "" : std::string(1, char(byte)))
+        char name[16];
+        std::snprintf(name, sizeof name, "{U+%04X}", static_cast<unsigned>(CP437_GLYPHS[byte]));
+        EXPECT_EQ(decode(utf8(CP437_GLYPHS[byte])), acts ? name : std::string(1, char(byte)))
             << "glyph U+" << std::hex << unsigned(CP437_GLYPHS[byte]);
     }
 }

@@ -34,18 +34,18 @@ DISCOGS_ROWS = [
       "2xLP, Album + CD, Album + RE, Gat"),
      ("Nirvana", "Bleach", "Sub Pop, Tupelo", 3)),
     (("Зоопарк", "Уездный Город N", "Мелодия", "LP, Album"),
-     ("Zoopark", "Uezdnyj Gorod N", "Melodiâ", 1)),
+     ("Zoopark", "Uezdnyy Gorod N", "Melodiya", 1)),
     (("Аквариум = Аквариум", "Радио Африка", "Мелодия = Melodiya", "2xLP, Album"),
      ("Akvarium", "Radio Afrika", "Melodiya", 2)),
     (("坂本龍一", "音楽図鑑", "ミディ", "CD, Album"),
-     ("ban ben lóng yi", "yin lè tú jiàn", "midi", 1)),
+     ("Ban Ben Long Yi", "Yin Le Tu Jian", "midi", 1)),
     (("Artist (2) & Other (3) & Third",
       "A very long title that goes on and on beyond the fifty characters",
       "Alpha, Alpha Music Group Worldwide Ltd", "Box, Comp + 4xCass, Album"),
      ("Artist & Other & Third", "A very long title that goes on and on beyond the",
       "Alpha", 4)),
     (("Звуки Му = Zvuki Mu", "Ελλάδα", "Label B, Label B, Label C", "CD, Album + DVD, PAL"),
-     ("Zvuki Mu", "Elláda", "Label B, Label C", 2)),
+     ("Zvuki Mu", "Ellada", "Label B, Label C", 2)),
     (("  Love = Light  ", "Dub (2) ", "Some Records (3)", "File, MP3, Album"),
      ("Love = Light", "Dub (2)", "Some Records", 0)),
 ]
@@ -149,9 +149,9 @@ class ConvertInTheProgramTest(unittest.TestCase):
             lines = quilo.wait_for("Press any key to continue...")
             self.assertEqual(
                 panel(lines, 10, 3, 70, 20),
-                block(2, "Zoopark", "Uezdnyj Gorod N", "Melodiâ", 1)
-                + block(3, "Akvarium", "Radio Afrika", "Melodiya", 2)
-                + block(4, "ban ben lóng yi", "yin lè tú jiàn", "midi", 1))
+                block(2, *DISCOGS_ROWS[1][1])
+                + block(3, *DISCOGS_ROWS[2][1])
+                + block(4, *DISCOGS_ROWS[3][1]))
             quilo.send(" ")
             quilo.wait_for(MENU_PROMPT)
             quilo.send("q")

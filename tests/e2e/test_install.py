@@ -50,8 +50,8 @@ class InstallTest(unittest.TestCase, InstalledFileChecks):
         self.check_installed_files(self.prefix, HARDENED)
 
     def test_the_projects_own_files(self):
-        for installed, source in ((COPYRIGHT, "debian/copyright"),
-                                  (METAINFO, "debian/quilo.metainfo.xml"),
+        for installed, source in ((COPYRIGHT, "LICENSE"),
+                                  (METAINFO, "data/invalid.quilo.quilo.metainfo.xml"),
                                   (COMPLETION, "src/convert/quilo-convert.bash")):
             self.assertEqual(read(self.prefix, installed), read(SOURCE, source), installed)
         # The README's pictures lie beside the installed README, not in a doc/ below it.

@@ -83,6 +83,24 @@ class SignalTest(unittest.TestCase):
                 self.assertEqual(f.read(), library_record(ARTIST))
             self.assertIn("are saved in QUILO200.SAV", "".join(quilo.lines()))
 
+    def test_signals_ignored_at_the_start_stay_ignored(self):
+        """Started with SIGHUP and SIGINT ignored (as nohup leaves them), the
+        program keeps them ignored: they end nothing, SIGTERM still does."""
+        ignoring = ["sh", "-c", 'trap "" HUP INT; exec "$@"', "sh"]
+        with Quilo(wrapper=ignoring) as quilo:
+            add_one_record(quilo)
+            quilo.end_add(1)
+            pid = quilo.quilo_pid()
+            for ignored in (signal.SIGHUP, signal.SIGINT):
+                os.kill(pid, ignored)
+            time.sleep(0.5)
+            os.kill(pid, 0)  # still there
+            quilo.send("x")  # and still taking keys at the menu
+            quilo.wait_for(MENU_PROMPT)
+            os.kill(pid, signal.SIGTERM)
+            self.assertEqual(quilo.exit_status(), 143)
+        assert_only_file(self, quilo.cwd, "QUILO200.SAV")
+
     def test_quit_writes_nothing(self):
         with Quilo() as quilo:
             add_one_record(quilo)

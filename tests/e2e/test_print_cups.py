@@ -127,6 +127,9 @@ LONG = [(b"Artist %d " % n + b"a" * 50, b"Title %d " % n + b"t" * 50, b"Label %d
         for n in range(1, 17)]
 LONG = [(artist[:50], title[:50], label, discs) for artist, title, label, discs in LONG]
 PAGING = ["cpi", "lpi", "page-bottom", "page-left", "page-right", "page-top"]
+# A full library, 4096 records: 410 sheets when each page of ten fills one.
+FULL = [(b"Artist %d" % n, b"Title %d" % n, b"Label %d" % n, n) for n in range(1, 4097)]
+FULL_SHEETS = 410
 
 
 def paging(options):
@@ -141,14 +144,17 @@ def glyphs_to_text(raw):
     return "".join(chr(b) if b == 10 else chr(b + 29) for b in raw)
 
 
-def read_sheets(pdf):
-    """Each sheet of a PDF: its lines of text as laid out, blank ones left
-    out, and the height from the top of the sheet at which its first line
-    stands."""
+def sheet_count(pdf):
     info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
-    count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def read_sheets(pdf, pages=None):
+    """Each sheet of a PDF (or those numbered in pages): its lines of text
+    as laid out, blank ones left out, and the height from the top of the
+    sheet at which its first line stands."""
     sheets = []
-    for page in range(1, count + 1):
+    for page in pages or range(1, sheet_count(pdf) + 1):
         pages = ["-f", str(page), "-l", str(page)]
         # laid out as printed: a line that wrapped is two lines here
         raw = subprocess.run(["pdftotext", "-layout", *pages, pdf, "-"], check=True,
@@ -379,14 +385,16 @@ class PrintThroughCupsTest(unittest.TestCase):
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
 
-    def check_sheets(self, pdf, options, records=NUMBERED):
+    def check_sheets(self, pdf, options, records=NUMBERED, pages=None):
         """One listing page to a sheet (records 1-10 on the first, 11-20 on
         the next, and so on), each record's lines whole and together on its
         sheet, no line longer than the listing's 80 columns, and every sheet
-        beginning at the height the first does."""
-        sheets = read_sheets(pdf)
-        self.assertEqual(len(sheets), (len(records) + 9) // 10, options)
-        for number, (lines, _) in enumerate(sheets):
+        beginning at the height the first does; of a long listing, the
+        sheets numbered in pages are read."""
+        self.assertEqual(sheet_count(pdf), (len(records) + 9) // 10, options)
+        sheets = read_sheets(pdf, pages)
+        for number, (lines, _) in zip([page - 1 for page in pages or range(1, len(sheets) + 1)],
+                                      sheets):
             on_sheet = range(10 * number + 1, min(10 * number + 11, len(records) + 1))
             self.assertEqual(len(lines), 5 * len(on_sheet), (options, lines))
             for n, block in zip(on_sheet, range(0, len(lines), 5)):
@@ -442,6 +450,59 @@ class PrintThroughCupsTest(unittest.TestCase):
                 quilo.send("q")
                 self.assertEqual(quilo.exit_status(), 0)
 
+    def test_a_custom_size_the_queue_lacks(self):
+        """The user's lpoptions name a custom size that the printer's list
+        of papers lacks. A printer that takes custom sizes prints on it: the
+        listing is fitted to it, between the margins of the printer's
+        default paper; one that does not prints on its default paper, to
+        which the listing is fitted. One page to a sheet either way."""
+        if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
+            self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
+        label_ppd = os.path.join(self.cups.root, "label.ppd")
+        with open(label_ppd, "w") as f:
+            f.write(LABEL_PRINTER)
+        self.cups.admin("-p", "PDF", "-E", "-v", "capture:" + self.cups.jobs, "-P", PDF_PRINTER)
+        self.cups.admin("-p", "Label", "-E", "-v", "capture:" + self.cups.jobs, "-P", label_ppd)
+        sizes = [
+            # the queue, the user's choice, the sheet as the PDF gives it,
+            # the margins of the printer's default paper (Letter) in points
+            {"queue": "PDF", "media": "Custom.4x6in", "sheet": "612 x 792",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "PDF", "media": "Custom.100x150mm", "sheet": "612 x 792",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "Label", "media": "Custom.4x6in", "sheet": "288 x 432",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+            {"queue": "Label", "media": "Custom.100x150mm", "sheet": r"283(\.\d+)? x 425(\.\d+)?",
+             "margins": {"page-top": "36", "page-bottom": "36", "page-left": "18",
+                         "page-right": "18"}},
+        ]
+        self.write_library(FULL)
+        os.makedirs(os.path.join(self.home, ".cups"))
+        for size in sizes:
+            with open(os.path.join(self.home, ".cups/lpoptions"), "w") as f:
+                f.write("Dest %s media=%s\n" % (size["queue"], size["media"]))
+            with self.subTest(queue=size["queue"], media=size["media"]), \
+                    self.quilo(LPDEST=size["queue"]) as quilo:
+                quilo.read_library(len(FULL))
+                before = self.cups.finished_jobs()
+                quilo.send("p")
+                job, _, options = self.cups.wait_for_job(before, timeout=120)
+                quilo.wait_for("(S)ort CD library", timeout=60)
+                self.assertIn(" media=%s " % size["media"], " %s " % options)
+                margins = {name: paging(options).get(name) for name in PAGING[2:]}
+                self.assertEqual(margins, size["margins"], options)
+                pdf = os.path.join(self.cups.jobs, job)
+                info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True,
+                                      text=True).stdout
+                self.assertRegex(info, r"Page size: +%s pts" % size["sheet"])
+                self.assertEqual(sheet_count(pdf), FULL_SHEETS)
+                self.check_sheets(pdf, paging(options), FULL, pages=[1, 2, 205, FULL_SHEETS])
+                quilo.send("q")
+                self.assertEqual(quilo.exit_status(), 0)
+
     def server_stopped(self):
         """Stops cupsd until the test ends, or until continue_server."""
         os.kill(self.cups.process.pid, signal.SIGSTOP)
@@ -450,9 +511,15 @@ class PrintThroughCupsTest(unittest.TestCase):
     def continue_server(self):
         os.kill(self.cups.process.pid, signal.SIGCONT)
 
-    def lookup_waiting(self, quilo):
+    @staticmethod
+    def progress_line(quilo):
+        """The progress panel's line, (22,13)-(58,13)."""
+        return "".join(cell.char for cell in quilo.cells()[12][21:58]).strip()
+
+    def lookup_waiting(self, quilo, notice=False):
         """After P: the child that asks the print server for the paper, and
-        the progress panel standing meanwhile."""
+        the progress panel standing meanwhile (with notice, once it says
+        that the print server is waited for)."""
         pid = quilo.quilo_pid()
         deadline = time.monotonic() + 10
         while not children(pid):
@@ -461,36 +528,44 @@ class PrintThroughCupsTest(unittest.TestCase):
         # The progress panel, (21,12)-(59,14) in grey, drawn over the menu;
         # the lookup comes with the listing's first line, before the first
         # record's progress line is written.
-        while not all(cell.bg == 248 and cell.char == " "
+        while not all(cell.bg == 248 and (cell.char == " " or notice)
                       for row in quilo.cells()[11:14] for cell in row[20:59]):
             self.assertLess(time.monotonic(), deadline, "the progress panel never stood")
+            time.sleep(0.05)
+        while notice and self.progress_line(quilo) != "Waiting for the print server":
+            self.assertLess(time.monotonic(), deadline, "the panel never said it waits")
             time.sleep(0.05)
         return [Process(child) for child in children(pid)]
 
     def test_a_print_server_that_stops_for_a_while_is_waited_for(self):
+        # Stopped for longer than libcups waits for one answer (a minute):
+        # the lookup waits on, as lp would, and the listing is still paged.
         if not os.access(TEXT_FILTER, os.X_OK) or not shutil.which("pdftotext"):
             self.skipTest("the text filter or pdftotext is missing (cups-filters, poppler-utils)")
         self.cups.admin("-p", "A4", "-E", "-v", "capture:" + self.cups.jobs, "-P", PDF_PRINTER,
                         "-o", "PageSize=A4")
         self.cups.admin("-d", "A4")
-        self.write_library(NUMBERED)
+        self.write_library(FULL)
         with self.quilo() as quilo:
-            quilo.read_library(len(NUMBERED))
+            quilo.read_library(len(FULL))
             self.server_stopped()
             quilo.send("p")
-            asking = self.lookup_waiting(quilo)
-            time.sleep(5)
-            # Still asking for the paper: lp, which would wait for the
-            # same server, has not been started yet.
+            asking = self.lookup_waiting(quilo, notice=True)
+            time.sleep(70)
+            # Still asking for the paper, and saying so: lp, which would
+            # wait for the same server, has not been started yet.
             self.assertTrue(all(child.running() for child in asking))
+            self.assertEqual(self.progress_line(quilo), "Waiting for the print server")
             program_name = _executable_name(quilo.quilo_pid())
             self.assertEqual([_executable_name(child) for child in children(quilo.quilo_pid())],
                              [program_name] * len(asking))
             self.continue_server()
-            job, _, options = self.cups.wait_for_job()
-            quilo.wait_for("(S)ort CD library")
+            job, _, options = self.cups.wait_for_job(timeout=120)
+            quilo.wait_for("(S)ort CD library", timeout=60)
             self.assertEqual(sorted(paging(options)), PAGING, options)
-            self.check_sheets(os.path.join(self.cups.jobs, job), paging(options))
+            pdf = os.path.join(self.cups.jobs, job)
+            self.assertEqual(sheet_count(pdf), FULL_SHEETS)
+            self.check_sheets(pdf, paging(options), FULL, pages=[1, 2, 205, FULL_SHEETS])
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 

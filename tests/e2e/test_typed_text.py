@@ -1,6 +1,6 @@
 """Text pasted into the entry form as UTF-8: what the PC lacks is romanised
-as quilo-convert romanises it (Ж is Z), ♥ and ☺ stay characters, ♪ neither
-ends a field nor answers."""
+as quilo-convert romanises it (Ж is Zh), ♥ and ☺ stay characters, ♪ is
+left out with its blank and neither ends a field nor answers."""
 import os
 import shutil
 import tempfile
@@ -25,7 +25,7 @@ class TypedTextTest(unittest.TestCase):
                 quilo.key("Enter")
             quilo.wait_for("Command (S,A):")
             lines = quilo.lines()
-            self.assertEqual(lines[12][22:40], "Best  Songs Z     ")
+            self.assertEqual(lines[12][22:40], "Best Songs Zh     ")
             self.assertEqual(lines[13][22:40], "Sigur Rós - Takk  ")
             self.assertEqual(lines[14][22:44], "Guns N' Roses ♥☺".ljust(21) + "]")
             # ♪ at the prompt is nothing, ♥ no answer; s saves.
@@ -37,7 +37,7 @@ class TypedTextTest(unittest.TestCase):
             quilo.send("q")
             self.assertEqual(quilo.exit_status(), 0)
 
-        expected = library_record(b"Best  Songs Z", b"Sigur R\xa2s - Takk",
+        expected = library_record(b"Best Songs Zh", b"Sigur R\xa2s - Takk",
                                   b"Guns N' Roses \x03\x01", 2)
         with open(os.path.join(self.directory, "QUILO200.DAT"), "rb") as f:
             self.assertEqual(f.read(), expected)

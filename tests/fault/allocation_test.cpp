@@ -35,17 +35,16 @@ TEST_F(Allocation, AddDeclinesAnEntryItCannotAllocate)
     EXPECT_EQ(record_count, 1);
     EXPECT_EQ(keys_left(), 1u);
     ASSERT_EQ(presented_screens().size(), 1u);
-    const Screen& shown = presented_screens()[0];
-    const char* const lines[] = {"", " ERROR:  Not enough memory for a new record.", "",
-                                 " Press any key to continue...", ""};
-    for (int line = 11; line <= 15; ++line) {
-        EXPECT_EQ(screen_text(shown, line, 18, 62), padded(lines[line - 11], 45));
-        EXPECT_EQ(shown.cells[line - 1][17].attr, COLOR_DIALOG);
-        EXPECT_EQ(shown.cells[line - 1][61].attr, COLOR_DIALOG);
-        EXPECT_EQ(shown.cells[line - 1][16].attr, COLOR_BLANK);
-    }
-    EXPECT_EQ(shown.cursor_column, 18 + 29);
-    EXPECT_EQ(shown.cursor_line, 14);
+    EXPECT_TRUE(dialog_is(presented_screens()[0], blank_screen(),
+                          {"not enough memory",
+                           18,
+                           11,
+                           62,
+                           15,
+                           {"", " ERROR:  Not enough memory for a new record.", "",
+                            " Press any key to continue...", ""},
+                           30,
+                           4}));
 }
 
 TEST_F(Allocation, AddLeavesNoBlockBehind)

@@ -6,6 +6,7 @@
 #include "commands/commands.h"
 #include "fault/scenarios.h"
 #include "store/library_file.h"
+#include "support/screen_picture.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
@@ -45,20 +46,21 @@ void hold_library(const std::string& bytes)
     library_changed = true;
 }
 
-// The dialog of a Write whose records did not all reach the disk.
+// The dialog of a Write whose records did not all reach the disk, over the
+// question it answered (which it covers whole).
 void expect_write_failed_dialog()
 {
     ASSERT_FALSE(presented_screens().empty());
-    const Screen& shown = presented_screens().back();
-    const char* const lines[] = {"", " ERROR:  Can't write the file to disk.", "",
-                                 " Press any key to continue...", ""};
-    for (int line = 11; line <= 15; ++line) {
-        EXPECT_EQ(screen_text(shown, line, 21, 59), padded(lines[line - 11], 39));
-        EXPECT_EQ(shown.cells[line - 1][20].attr, COLOR_DIALOG);
-        EXPECT_EQ(shown.cells[line - 1][58].attr, COLOR_DIALOG);
-    }
-    EXPECT_EQ(shown.cursor_column, 21 + 29);
-    EXPECT_EQ(shown.cursor_line, 14);
+    EXPECT_TRUE(dialog_is(
+        presented_screens().back(), blank_screen(),
+        {"write failed",
+         21,
+         11,
+         59,
+         15,
+         {"", " ERROR:  Can't write the file to disk.", "", " Press any key to continue...", ""},
+         30,
+         4}));
 }
 
 // Writes `old_bytes`, then tries `new_bytes` under whatever fault the test
@@ -229,12 +231,17 @@ struct Injection {
     const char* name;
     const char* scenario; // --write-scenario, --in-place-scenario or --read-scenario
     const char* syscall;
-    const char* path;  // what the failing call must name
-    int instance, nth; // its file among those matching, and which call on it
+    const char* path;          // what the failing call must name
+    int instance = 1, nth = 1; // its file among those matching, and which call on it
     const char* error;
-    const char* dialog; // nullptr: the Write gets round the fault
-    const char* inode;  // "kept": the file is the one it was; "new": a rename put another there
-    int calls = 1;      // how many calls in a row fail, from the one found
+    // The dialog's first line; nullptr where the Write gets round the fault.
+    const char* dialog = nullptr;
+    // "kept": the file is the one it was; "new": a rename put another there.
+    const char* inode = "kept";
+    int calls = 1; // how many calls in a row fail, from the one found
+    // The scenario's mode: fault, got-round, torn or copy-left; by default
+    // fault where there is a dialog, got-round where there is none.
+    const char* mode = nullptr;
 };
 
 // The new file of a Write: nameless (O_TMPFILE), or under a temporary name
@@ -245,6 +252,8 @@ const char* const NEW_FILE = R"((#[0-9]+>\(deleted\)|QUILO200\.DAT\.[A-Za-z0-9]{
 const char* const SECOND_NAME_OF_NEW_FILE = R"(QUILO200\.DAT\.[A-Za-z0-9]{6}")";
 // The library file itself, as the Write in place writes it.
 const char* const IN_PLACE = R"(QUILO200\.DAT>)";
+// The copy of the old bytes that a Write in place keeps until it is done.
+const char* const COPY_OF_OLD_BYTES = R"(QUILO200\.DAT~[A-Za-z0-9]{6}")";
 const char* const WRITE_FAILED = "ERROR:  Can't write the file to disk.";
 const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 
@@ -257,35 +266,31 @@ const char* const CANNOT_WRITE = "ERROR:  Can't open the file to write.";
 // the look whether it is there, and after the copy was read from it).
 // clang-format off
 const Injection INJECTIONS[] = {
-    {"disk full at the 6th record", "--write-scenario", "write", NEW_FILE, 2, 6, "ENOSPC", WRITE_FAILED, "kept"},
-    {"I/O error at the first record", "--write-scenario", "write", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the flush to disk fails", "--write-scenario", "fsync", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the close fails", "--write-scenario", "close", NEW_FILE, 2, 1, "EIO", WRITE_FAILED, "kept"},
-    {"the rename fails", "--write-scenario", "rename", SECOND_NAME_OF_NEW_FILE, 1, 1, "EIO", WRITE_FAILED, "kept"},
-    {"no room for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "ENOSPC", CANNOT_WRITE, "kept"},
-    {"over quota for a new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EDQUOT", CANNOT_WRITE, "kept"},
-    {"an I/O error making the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EIO", CANNOT_WRITE, "kept"},
-    {"no file descriptor left for the new file", "--write-scenario", "openat", "O_TMPFILE", 1, 2, "EMFILE", CANNOT_WRITE, "kept"},
-    {"the permissions cannot be set: in place", "--write-scenario", "fchmod", NEW_FILE, 2, 1, "EPERM",
-     nullptr, "kept"},
-    {"the directory takes no new file: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EACCES", nullptr, "kept"},
-    {"a read-only directory: in place", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EROFS", nullptr, "kept"},
-    {"no nameless files here: a temporary name", "--write-scenario", "openat", "O_TMPFILE", 1, 2,
-     "EOPNOTSUPP", nullptr, "new"},
-    {"in place, disk full at the 6th record", "--in-place-scenario", "write", IN_PLACE, 1, 6, "ENOSPC",
-     WRITE_FAILED, "kept"},
-    {"in place, the flush to disk fails", "--in-place-scenario", "fsync", IN_PLACE, 1, 1, "EIO",
-     WRITE_FAILED, "kept"},
-    {"in place, no room for the copy beside it nor in /tmp", "--in-place-scenario", "write", NEW_FILE,
-     2, 1, "ENOSPC", WRITE_FAILED, "kept", 2},
-    {"in place, no room for the copy beside it: one in /tmp", "--in-place-scenario", "write", NEW_FILE,
-     2, 1, "ENOSPC", nullptr, "kept"},
-    {"in place, the close fails after the flush: written", "--in-place-scenario", "close", IN_PLACE, 1,
-     3, "EIO", nullptr, "kept"},
-    {"a read error at the 4th record", "--read-scenario", "read", R"(QUILO200\.DAT>)", 1, 4, "EIO",
-     "ERROR: Can't open the file to read.", nullptr},
+    {.name = "disk full at the 6th record", .scenario = "--write-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .nth = 6, .error = "ENOSPC", .dialog = WRITE_FAILED},
+    {.name = "I/O error at the first record", .scenario = "--write-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the flush to disk fails", .scenario = "--write-scenario", .syscall = "fsync", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the close fails", .scenario = "--write-scenario", .syscall = "close", .path = NEW_FILE, .instance = 2, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "the rename fails", .scenario = "--write-scenario", .syscall = "rename", .path = SECOND_NAME_OF_NEW_FILE, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "no room for a new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "ENOSPC", .dialog = CANNOT_WRITE},
+    {.name = "over quota for a new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EDQUOT", .dialog = CANNOT_WRITE},
+    {.name = "an I/O error making the new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EIO", .dialog = CANNOT_WRITE},
+    {.name = "no file descriptor left for the new file", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EMFILE", .dialog = CANNOT_WRITE},
+    {.name = "the permissions cannot be set: in place", .scenario = "--write-scenario", .syscall = "fchmod", .path = NEW_FILE, .instance = 2, .error = "EPERM"},
+    {.name = "the directory takes no new file: in place", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EACCES"},
+    {.name = "a read-only directory: in place", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EROFS"},
+    {.name = "no nameless files here: a temporary name", .scenario = "--write-scenario", .syscall = "openat", .path = "O_TMPFILE", .nth = 2, .error = "EOPNOTSUPP", .inode = "new"},
+    {.name = "in place, disk full at the 6th record", .scenario = "--in-place-scenario", .syscall = "write", .path = IN_PLACE, .nth = 6, .error = "ENOSPC", .dialog = WRITE_FAILED},
+    {.name = "in place, the flush to disk fails", .scenario = "--in-place-scenario", .syscall = "fsync", .path = IN_PLACE, .error = "EIO", .dialog = WRITE_FAILED},
+    {.name = "in place, no room for the copy beside it nor in /tmp", .scenario = "--in-place-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "ENOSPC", .dialog = WRITE_FAILED, .calls = 2},
+    {.name = "in place, no room for the copy beside it: one in /tmp", .scenario = "--in-place-scenario", .syscall = "write", .path = NEW_FILE, .instance = 2, .error = "ENOSPC"},
+    {.name = "in place, the close fails after the flush: written", .scenario = "--in-place-scenario", .syscall = "close", .path = IN_PLACE, .nth = 3, .error = "EIO"},
+    {.name = "a read error at the 4th record", .scenario = "--read-scenario", .syscall = "read", .path = R"(QUILO200\.DAT>)", .nth = 4, .error = "EIO", .dialog = "ERROR: Can't open the file to read.", .inode = nullptr},
+    {.name = "in place, the write and putting the old bytes back both fail: torn, the copy named",
+     .scenario = "--in-place-scenario", .syscall = "write", .path = IN_PLACE, .nth = 6, .error = "ENOSPC",
+     .dialog = "Its old bytes could not be put back:", .calls = 2, .mode = "torn"},
+    {.name = "in place, the copy cannot be removed after a good Write: named, removed later",
+     .scenario = "--in-place-scenario", .syscall = "unlink", .path = COPY_OF_OLD_BYTES, .error = "EIO",
+     .dialog = "old bytes could not be removed:", .mode = "copy-left"},
 };
 // clang-format on
 
@@ -320,9 +325,11 @@ TEST_F(DiskFault, InjectedFaults)
         const std::string inject = "inject=" + std::string(injection.syscall) +
                                    ":error=" + injection.error + ":when=" + std::to_string(call) +
                                    calls;
-        run = run_child(faulted,
-                        {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject, this_program(),
-                         injection.scenario, injection.dialog ? "fault" : "got-round"});
+        run = run_child(faulted, {"strace", "-o", fault_log, "-y", "-e", trace, "-e", inject,
+                                  this_program(), injection.scenario,
+                                  injection.mode     ? injection.mode
+                                  : injection.dialog ? "fault"
+                                                     : "got-round"});
         std::string log = file_bytes(fault_log);
         std::smatch failed;
         ASSERT_TRUE(std::regex_search(log, failed,
@@ -367,6 +374,43 @@ TEST_F(DiskFault, DirectoryFlushedAfterTheRename)
         << after;
 }
 
+// In place, the copy of the old bytes and the folder that names it are on
+// the disk before the first new byte goes into the file: a crash then
+// finds the copy whole.
+TEST_F(DiskFault, CopyFlushedBeforeTheFirstByteInPlace)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string log = (directory.path() / "in-place.log").string();
+    fs::create_directory("in-place");
+    Child run = run_child("in-place", {"strace", "-o", log, "-y", "-e", "trace=write,fsync",
+                                       this_program(), "--in-place-scenario", "got-round"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string trace = file_bytes(log);
+    const std::string folder = fs::canonical("in-place").string();
+    // The first write into the library file itself, and what came before it.
+    std::smatch first_in_place;
+    ASSERT_TRUE(std::regex_search(trace, first_in_place,
+                                  std::regex(R"((^|\n)write\([0-9]+<[^>\n]*/QUILO200\.DAT>)")))
+        << trace;
+    const std::string before = first_in_place.prefix().str();
+    // The copy: the last file written before it (nameless, or by its name).
+    const std::regex copy_written(R"((^|\n)write\(([0-9]+<[^>\n]*>))");
+    std::string copy;
+    for (std::sregex_iterator it(before.begin(), before.end(), copy_written), end; it != end; ++it)
+        copy = (*it)[2].str();
+    ASSERT_FALSE(copy.empty()) << before;
+    const std::string after_copy = before.substr(before.rfind("write(" + copy));
+    const std::size_t copy_flushed = after_copy.find("\nfsync(" + copy);
+    EXPECT_NE(copy_flushed, std::string::npos) << "the copy was not flushed:\n" << after_copy;
+    const std::string folder_fd = "<" + folder + ">)";
+    const std::size_t folder_flushed = after_copy.find(folder_fd, copy_flushed);
+    EXPECT_TRUE(copy_flushed != std::string::npos && folder_flushed != std::string::npos &&
+                after_copy.rfind("\nfsync(", folder_flushed) > copy_flushed)
+        << "the copy's folder was not flushed after it:\n"
+        << after_copy;
+}
+
 // ---- Writes killed at random moments ----
 
 // What a series of kills left: the file as the Write found it, as the Write
@@ -380,8 +424,24 @@ struct Kills {
     // place keeps, whole, until it is done.
     int whole_under_second_name = 0;
     int whole_copy_of_old_bytes = 0;
+    // A copy of old bytes beside the file, and an R after the kill that
+    // named it before it read.
+    int copy_beside = 0;
+    int copy_named_by_read = 0;
     bool child_gone = false; // the Write ended before it could be killed
 };
+
+// R, in this process, of what a kill left: whether it named `copy` in its
+// dialog before it read (a key given for its pause).
+bool read_names_copy(const std::string& copy)
+{
+    reset_program();
+    script_keys(" ");
+    read_library();
+    const auto& screens = presented_screens();
+    return keys_left() == 0 && screens.size() == 1 &&
+           screen_text(screens[0], 13, 17, 63) == padded(" kept in " + copy + ".", 47);
+}
 
 std::ostream& operator<<(std::ostream& out, const Kills& kills)
 {
@@ -390,7 +450,8 @@ std::ostream& operator<<(std::ostream& out, const Kills& kills)
                << ", left behind " << kills.left_behind << " (" << kills.whole_under_second_name
                << " of them the new file, whole, under its second name, "
                << kills.whole_copy_of_old_bytes << " the copy of the old bytes, whole), mid-Write "
-               << kills.mid_write;
+               << kills.mid_write << ", a copy beside it " << kills.copy_beside
+               << " (named by the next R " << kills.copy_named_by_read << ")";
 }
 
 // Whether the stopped process holds open for writing the library file or a
@@ -491,17 +552,41 @@ Kills kill_writes(int rounds, bool linked)
         kills.left_behind += int(beside.size());
         static const std::regex second_name(R"(QUILO200\.DAT\.[A-Za-z0-9]{6})");
         static const std::regex copy_name(R"(QUILO200\.DAT~[A-Za-z0-9]{6})");
+        std::string copy;
         for (const std::string& name : beside) {
             if (std::regex_match(name, second_name) && file_bytes(name) == written)
                 ++kills.whole_under_second_name;
             if (std::regex_match(name, copy_name) && file_bytes(name) == before)
                 ++kills.whole_copy_of_old_bytes;
+            if (std::regex_match(name, copy_name) && copy.empty())
+                copy = name;
+        }
+        if (!copy.empty()) {
+            ++kills.copy_beside;
+            kills.copy_named_by_read += read_names_copy(copy) ? 1 : 0;
         }
         for (const std::string& name : directory_listing())
             if (name != "lost+found") // ext4's own
                 fs::remove(name);
     }
     return kills;
+}
+
+// Mounts below `path` made this mount namespace's alone: true where `path`
+// is a mount point.
+bool make_private_mount(const fs::path& path)
+{
+    return mount("none", path.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The same where `path` is no mount point (in a chroot, neither "/" nor
+// /tmp is one): it is made one first, bound onto itself. True when it was
+// bound so, and is to be let go when done.
+bool bind_private_mount(const fs::path& path)
+{
+    return errno == EINVAL &&
+           mount(path.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           make_private_mount(path);
 }
 
 // A file system for the kills to happen on, mounted on "disk" in a mount
@@ -516,6 +601,8 @@ public:
             umount2("disk", 0);
         if (!loop_.empty())
             run_child(".", {"losetup", "-d", loop_});
+        if (top_bound_)
+            umount2(top_.c_str(), MNT_DETACH);
     }
     MountedDisk(const MountedDisk&) = delete;
     MountedDisk& operator=(const MountedDisk&) = delete;
@@ -555,8 +642,17 @@ public:
 private:
     std::string make_mount_point()
     {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        if (unshare(CLONE_NEWNS) != 0)
             return "no mount namespace here";
+        // What is mounted from here on stays in this namespace. Where "/"
+        // is no mount point (a chroot), the test's own folder is made one,
+        // and entered again, so that "disk" is looked up on that mount.
+        if (!make_private_mount("/")) {
+            if (!bind_private_mount(top_))
+                return "no mount of this namespace's own can be made here";
+            top_bound_ = true;
+            fs::current_path(top_);
+        }
         fs::create_directory(top_ / "disk");
         return "";
     }
@@ -569,6 +665,7 @@ private:
     fs::path top_;
     std::string loop_;
     bool mounted_ = false;
+    bool top_bound_ = false; // onto itself, as the mount point
 };
 
 // Whether the current directory's file system makes nameless files.
@@ -630,6 +727,7 @@ TEST_F(DiskFault, KilledAtRandomMomentsDuringWritesInPlace)
         return;
     std::cout << "killed 100 times in place: " << kills << "\n";
     EXPECT_EQ(kills.torn, kills.torn_with_copy) << kills;
+    EXPECT_EQ(kills.copy_named_by_read, kills.copy_beside) << kills;
     // Every file beside it is the copy of the old bytes, whole: a copy has
     // no name until it is.
     if (nameless_files_here()) {
@@ -684,11 +782,15 @@ public:
     {
         fs::create_directory("../tmp");
         fs::permissions("../tmp", fs::perms::all | fs::perms::sticky_bit);
+        // In a chroot, /tmp lies on a mount outside this namespace's reach.
+        tmp_bound_ = !make_private_mount("/tmp") && bind_private_mount("/tmp");
         mounted_ = mount("../tmp", "/tmp", nullptr, MS_BIND, nullptr) == 0;
     }
     ~TemporaryDirectoryOnDisk()
     {
         if (mounted_)
+            umount2("/tmp", MNT_DETACH);
+        if (tmp_bound_)
             umount2("/tmp", MNT_DETACH);
     }
     TemporaryDirectoryOnDisk(const TemporaryDirectoryOnDisk&) = delete;
@@ -696,21 +798,9 @@ public:
     bool mounted() const { return mounted_; }
 
 private:
+    bool tmp_bound_ = false; // onto itself, as the mount point
     bool mounted_ = false;
 };
-
-// The copies of old bytes in /tmp, where a Write in place keeps one when
-// the library's directory takes none, that hold `old_bytes`: other tests
-// that run meanwhile may keep copies of their own there for a moment.
-std::vector<std::string> copies_in_tmp(const std::string& old_bytes)
-{
-    std::vector<std::string> copies;
-    for (const std::string& name : directory_listing("/tmp"))
-        if (name.rfind(std::string(LIBRARY_FILE_NAME) + "~", 0) == 0 &&
-            file_bytes(fs::path("/tmp") / name) == old_bytes)
-            copies.push_back(name);
-    return copies;
-}
 
 // A disk that is full when the Write comes: of bytes (a tmpfs, with the
 // system's temporary directory on it or not) or of inodes (a tmpfs, an
@@ -742,6 +832,7 @@ TEST_F(DiskFault, FullDisk)
     // clang-format on
     const std::string old_bytes = patterned_records(40, 1);
     const std::string new_bytes = patterned_records(200, 2);
+    std::vector<std::string> skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MountedDisk disk(directory.path());
@@ -749,6 +840,7 @@ TEST_F(DiskFault, FullDisk)
             c.ext4 ? disk.mount_ext4_image({"-N", "64"}) : disk.mount_tmpfs(c.tmpfs_options);
         if (!why.empty()) {
             std::cout << "skipped, as " << why << ": " << c.name << "\n";
+            skipped.push_back(std::string(c.name) + ": " + why);
             continue;
         }
         fs::create_directory("shelf");
@@ -767,6 +859,7 @@ TEST_F(DiskFault, FullDisk)
         struct stat before;
         ASSERT_EQ(stat(LIBRARY_FILE_NAME, &before), 0);
         {
+            const NewNames copies_in_tmp("/tmp", std::string(LIBRARY_FILE_NAME) + "~");
             Filler filler(c.filled);
             hold_library(new_bytes);
             reset_terminal();
@@ -782,7 +875,7 @@ TEST_F(DiskFault, FullDisk)
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_nlink, before.st_nlink);
             EXPECT_EQ(directory_listing(), names);
-            EXPECT_TRUE(copies_in_tmp(old_bytes).empty());
+            EXPECT_TRUE(copies_in_tmp.holding(old_bytes).empty());
             EXPECT_EQ(library_bytes(), new_bytes);
             EXPECT_TRUE(library_changed);
         }
@@ -792,6 +885,12 @@ TEST_F(DiskFault, FullDisk)
             EXPECT_EQ(file_bytes(SECOND_NAME), new_bytes);
         }
         EXPECT_EQ(directory_listing(), names);
+    }
+    if (skipped.size() == std::size(cases)) {
+        std::string why;
+        for (const std::string& reason : skipped)
+            why += "\n  " + reason;
+        GTEST_SKIP() << "every case skipped:" << why;
     }
 }
 

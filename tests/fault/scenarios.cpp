@@ -3,12 +3,14 @@
 #include "fault/scenarios.h"
 
 #include "commands/commands.h"
+#include "files/file_replacement.h"
 #include "store/library_file.h"
 #include "support/temp_directory.h"
 #include "support/test_support.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -19,7 +21,7 @@ std::string last_dialog_line()
 {
     if (presented_screens().empty())
         return "";
-    std::string line = screen_text(presented_screens().back(), 12, 20, 60);
+    std::string line = screen_text(presented_screens().back(), 12, 17, 63);
     std::size_t first = line.find_first_not_of(' ');
     std::size_t last = line.find_last_not_of(' ');
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
@@ -53,6 +55,58 @@ void hold_library(const std::string& bytes)
     library_changed = true;
 }
 
+// What stands on line `line` of the last dialog shown, columns 17 to 63,
+// blanks trimmed.
+std::string last_dialog_text(int line)
+{
+    if (presented_screens().empty())
+        return "";
+    std::string text = screen_text(presented_screens().back(), line, 17, 63);
+    std::size_t first = text.find_first_not_of(' ');
+    std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The copy of the old bytes stays beside the file after the Write under
+// test: it tore the file (the Write and putting the old bytes back both
+// failed: torn), or the copy could not be removed after a good Write
+// (copy-left). Either way the dialog names it; a torn file's copy holds
+// the old library, the library in memory is kept, and R names the copy
+// before it reads; the next Write that succeeds removes it.
+int copy_kept_scenario(const std::string& mode, bool linked)
+{
+    const bool torn = mode == "torn";
+    std::vector<std::string> copies = copies_left_beside(LIBRARY_FILE_NAME);
+    check(copies.size() == 1, "one copy of the old bytes stays beside the file");
+    const std::string copy = copies.empty() ? "" : copies[0];
+    check(file_bytes(copy) == old_library(), "the copy holds the old library");
+    check(keys_left() == 0, "the dialog waited for a key");
+    check(last_dialog_text(13) == (torn ? "they are kept in " : "it stays as ") + copy + ".",
+          "the dialog names the copy");
+    check(library_bytes() == new_library(), "the library in memory is unchanged");
+    check(library_changed == torn, "only a torn file leaves the library unwritten");
+    check(torn || file_bytes(LIBRARY_FILE_NAME) == new_library(), "the good Write went through");
+
+    reset_terminal();
+    script_keys(" n");
+    read_library();
+    check(keys_left() == 0, "R named the copy, then asked");
+    check(presented_screens().size() == 2 &&
+              screen_text(presented_screens()[0], 13, 17, 63).find(" kept in " + copy + ".") !=
+                  std::string::npos,
+          "R named the copy before it read");
+
+    reset_terminal();
+    library_changed = true;
+    script_keys("y");
+    write_library();
+    check(presented_screens().size() == 1, "the later Write showed only its question");
+    check(file_bytes(LIBRARY_FILE_NAME) == new_library(), "a later Write succeeds");
+    check(copies_left_beside(LIBRARY_FILE_NAME).empty() && only_the_library_file_here(linked),
+          "the later Write removed the copy");
+    return failures;
+}
+
 // Write the old library, then the new one (the Write under test: the fault
 // hits it), then, after a fault, the new one again. With `linked` the file
 // has a second name before the Write under test, which then goes in place.
@@ -80,9 +134,12 @@ int write_scenario(const std::string& mode, bool linked)
     check(stat(LIBRARY_FILE_NAME, &after) == 0, "the library file is there");
     std::printf("inode: %s\n", after.st_ino == before.st_ino ? "kept" : "new");
     check(after.st_nlink == before.st_nlink, "the file has the links it had");
-    check(only_the_library_file_here(linked), "no new file is left beside it");
+    const bool copy_kept = mode == "torn" || mode == "copy-left";
+    check(copy_kept || only_the_library_file_here(linked), "no new file is left beside it");
     check(!linked || file_bytes(SECOND_NAME) == file_bytes(LIBRARY_FILE_NAME),
           "both names show one file");
+    if (mode == "torn" || mode == "copy-left")
+        return copy_kept_scenario(mode, linked);
     if (mode == "got-round") {
         check(file_bytes(LIBRARY_FILE_NAME) == new_library(), "the new library was written");
         check(!library_changed, "the Write cleared the change");

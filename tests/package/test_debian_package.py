@@ -6,8 +6,10 @@ clone, and then: lintian on its .changes (source and binary together), the
 package's files and fields, its completion in bash, autopkgtest on the
 installed package (as root: the null runner installs the .deb on this
 machine, and purges it again), piuparts in a fresh chroot that debootstrap
-makes, and a second build elsewhere, otherwise, that must give the same
-.debs. autopkgtest and piuparts say plainly why when they skip.
+makes, a build of the same source package in a fresh chroot of Debian's
+next release, with its tests, lintian and autopkgtest there, and a second
+build elsewhere, otherwise, that must give the same .debs. autopkgtest,
+piuparts and the next release's build say plainly why when they skip.
 
 Everything is made in build/package below the clone (dpkg-buildpackage
 writes beside the folder it builds), which is emptied first and removed at
@@ -16,6 +18,7 @@ the end. `./build.sh test` runs it; by hand:
 """
 import contextlib
 import glob
+import json
 import os
 import re
 import shutil
@@ -25,6 +28,8 @@ import tempfile
 import time
 import unittest
 
+# What Python compiles of the modules below goes nowhere near the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from installed_files import (CONVERTER, COPYRIGHT, EVERY_FILE, PROGRAMS,  # noqa: E402
                              README, SOURCE, TOOLS, InstalledFileChecks, files_below,
@@ -39,6 +44,7 @@ NEEDED = dict(TOOLS, **{"dpkg-buildpackage": "dpkg-dev", "dh": "debhelper",
 # dh_compress compresses documentation longer than 4 kB, so the README too.
 PACKAGED = {"usr/" + (path + ".gz" if path == README else path) for path in EVERY_FILE}
 built = None  # the first build, made by setUpModule
+made_build_folder = False  # whether setUpModule made build/ for build/package
 
 
 @contextlib.contextmanager
@@ -57,7 +63,8 @@ def tail(path, lines=40):
 
 def source_files():
     """The clone's files (tracked, and new ones not ignored), as paths
-    relative to it; outside a git clone, all of them but build/."""
+    relative to it; outside a git clone, all of them but build/ and what
+    Python compiled there."""
     if os.path.exists(os.path.join(SOURCE, ".git")) and shutil.which("git"):
         listed = run("git", "-C", SOURCE, "ls-files", "-co", "--exclude-standard", "-z").stdout
         names = set(name for name in listed.split("\0") if name)
@@ -66,7 +73,10 @@ def source_files():
         for folder, subfolders, files in os.walk(SOURCE):
             if folder == SOURCE:
                 subfolders[:] = [name for name in subfolders if name not in ("build", ".git")]
-            names.update(os.path.relpath(os.path.join(folder, name), SOURCE) for name in files)
+            # nor what Python compiled of a script it ran
+            subfolders[:] = [name for name in subfolders if name != "__pycache__"]
+            names.update(os.path.relpath(os.path.join(folder, name), SOURCE) for name in files
+                         if not name.endswith(".pyc"))
     # (a file deleted but not yet from git's index is gone)
     return sorted(name for name in names
                   if os.path.lexists(os.path.join(SOURCE, name)) and not name.startswith("build/"))
@@ -115,6 +125,8 @@ def setUpModule():
     missing = missing_tools(NEEDED)
     if missing:
         raise AssertionError("tools are missing: " + missing)
+    global made_build_folder
+    made_build_folder = not os.path.exists(os.path.dirname(SCRATCH))
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     with timed("the source and binary packages, built and their unit and fault tests run"):
@@ -129,6 +141,10 @@ def setUpModule():
 
 def tearDownModule():
     shutil.rmtree(SCRATCH, ignore_errors=True)
+    # The tree is left as it was found: without build/, if it had none.
+    if made_build_folder:
+        with contextlib.suppress(OSError):
+            os.rmdir(os.path.dirname(SCRATCH))
 
 
 class PackageTest(unittest.TestCase, InstalledFileChecks):
@@ -139,7 +155,8 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         self.assertEqual(self.field("Package"), "quilo")
         self.assertEqual(self.field("Version"), project_version())
         self.assertEqual(self.field("Section"), "utils")
-        self.assertEqual(self.field("Recommends"), "cups-client, libcups2")
+        # libcups2 is named libcups2t64 from Debian 13 on: either will do.
+        self.assertEqual(self.field("Recommends"), "cups-client, libcups2t64 | libcups2")
         self.assertRegex(self.field("Maintainer"), r"^QUILO developers <[^@<>\s]+@[^@<>\s]+>$")
         description = self.field("Description").split("\n")
         self.assertGreater(len(description), 2, "the description has no long part")
@@ -149,6 +166,15 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
         for library in ("libc6", "libncursesw6", "libstdc++6"):
             self.assertIn(library, depends)
         self.assertFalse([name for name in depends if name.startswith("libcups")], depends)
+
+    def test_its_recommendations_can_be_installed_here(self):
+        groups = recommended(built.deb)
+        policy = run("apt-cache", "policy", "libc6", *[name for group in groups
+                                                         for name in group]).stdout
+        found = candidates(policy)
+        if not found.get("libc6"):
+            self.skipTest("apt knows no packages here (apt-get update has not been run)")
+        check_installable(self, groups, found, release_and_mirror()[0])
 
     def test_contents_are_where_debian_puts_them(self):
         entries = {}
@@ -193,28 +219,24 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
     def test_the_build_warns_of_nothing(self):
         # The package builds with the compiler's warnings on, but not as
         # errors (a newer compiler must not break it): here there are none.
-        with open(built.log, errors="replace") as log:
-            warnings = [line for line in log if re.search(r"\b(warning|error):", line)]
-        self.assertEqual(warnings, [])
+        self.assertEqual(warnings_in(built.log), [])
 
     def test_the_versions_agree(self):
         self.assertEqual(run("dpkg-parsechangelog", "-l",
                              os.path.join(SOURCE, "debian", "changelog"),
                              "-SVersion").stdout.strip(), project_version())
+        with open(os.path.join(SOURCE, "doc", "changelog")) as changelog:
+            self.assertEqual(changelog.readline().split()[:2], ["QUILO", project_version()])
 
     def test_lintian_has_nothing_to_say(self):
-        # Every tag, the pedantic and experimental ones included, is a failure.
         # lintian keeps a cache file in TMPDIR: it goes with the scratch folder.
         temporary = os.path.join(SCRATCH, "lintian")
         os.makedirs(temporary, exist_ok=True)
+        command = lintian_command(built.changes, newest_standards(LINTIAN_POLICY))
         with timed("lintian on the .changes"):
-            done = subprocess.run(["lintian", "-EvIL", "+pedantic",
-                                   "--fail-on", "error,warning,info,pedantic", built.changes],
-                                  capture_output=True, text=True,
+            done = subprocess.run(command, capture_output=True, text=True,
                                   env=dict(os.environ, TMPDIR=temporary))
-        tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
-        self.assertEqual(tags, [], "lintian says:\n" + done.stdout)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        check_lintian(self, done.returncode, done.stdout + done.stderr)
 
     def test_bash_completes_the_packaged_quilo_convert(self):
         # autopkgtest's completion test, on the package's own completion file
@@ -227,6 +249,69 @@ class PackageTest(unittest.TestCase, InstalledFileChecks):
                      PATH=os.path.dirname(os.path.join(built.root, "usr", CONVERTER))
                      + os.pathsep + os.environ["PATH"]))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+# The Policy versions a lintian knows, newest first.
+LINTIAN_POLICY = "/usr/share/lintian/data/debian-policy/releases.json"
+
+
+def newest_standards(releases_json):
+    """The newest Standards-Version a lintian knows, as (major, minor, patch)."""
+    with open(releases_json) as releases:
+        versions = [release["version"] for release in json.load(releases)["releases"]]
+    return max(tuple(int(part) for part in version.split(".")[:3]) for version in versions)
+
+
+def standards_version():
+    with open(os.path.join(SOURCE, "debian", "control")) as control:
+        found = re.search(r"(?m)^Standards-Version:\s*(\S+)", control.read()).group(1)
+    return tuple(int(part) for part in found.split(".")[:3])
+
+
+def lintian_command(changes, knows):
+    """lintian on the .changes, where every tag, the pedantic and
+    experimental ones included, is a failure. The package keeps the
+    Standards of Debian's newest release: an older release's lintian, which
+    knows Policy only up to an older version (bookworm's, 4.6.2), is not
+    asked whether the package's is newer than that."""
+    command = ["lintian", "-EvIL", "+pedantic", "--fail-on", "error,warning,info,pedantic"]
+    if knows < standards_version():
+        command += ["--suppress-tags", "newer-standards-version"]
+    return command + [changes]
+
+
+def check_lintian(test, status, output):
+    tags = [line for line in output.splitlines() if re.match(r"^[EWIPXOC]: ", line)]
+    test.assertEqual(tags, [], "lintian says:\n" + output)
+    test.assertEqual(status, 0, output)
+
+
+def warnings_in(log_path):
+    with open(log_path, errors="replace") as log:
+        return [line for line in log if re.search(r"\b(warning|error):", line)]
+
+
+def recommended(deb):
+    """The package's Recommends, as groups of alternatives."""
+    field = run("dpkg-deb", "-f", deb, "Recommends").stdout
+    return [[alternative.split()[0] for alternative in group.split("|")]
+            for group in field.split(",") if group.strip()]
+
+
+def candidates(policy):
+    """The version apt would install of each package apt-cache policy told
+    of, None where it has none."""
+    found = {}
+    for name, candidate in re.findall(r"(?m)^(\S+):\n(?:  .*\n)*?  Candidate: (\S+)", policy):
+        found[name] = None if candidate == "(none)" else candidate
+    return found
+
+
+def check_installable(test, groups, found, release):
+    for group in groups:
+        test.assertTrue([name for name in group if found.get(name)],
+                        "none of %s can be installed in %s: %s" % (" | ".join(group), release,
+                                                                  found))
 
 
 def installed(package):
@@ -249,18 +334,23 @@ class AutopkgtestTest(unittest.TestCase):
         temporary = tempfile.mkdtemp(prefix="quilo-autopkgtest-")
         self.addCleanup(shutil.rmtree, temporary, ignore_errors=True)
         os.chmod(temporary, 0o755)
+        # apt and dpkg wait for another program's install on this machine
+        # to end, rather than fail at once on its lock.
+        apt_config = os.path.join(temporary, "apt.conf")
+        with open(apt_config, "w") as config:
+            config.write('DPkg::Lock::Timeout "600";\n')
+        apt_env = dict(os.environ, TMPDIR=temporary, APT_CONFIG=apt_config)
         had_quilo = installed("quilo")
         try:
             with timed("autopkgtest on the installed package"):
                 done = subprocess.run(["autopkgtest", "--no-built-binaries", "-o", output,
                                        built.deb, built.dsc, "--", "null"],
-                                      capture_output=True, text=True,
-                                      env=dict(os.environ, TMPDIR=temporary))
+                                      capture_output=True, text=True, env=apt_env)
         finally:
             # the null runner leaves what it installed; quilo goes again,
             # unless this machine had it before
             if not had_quilo and installed("quilo"):
-                run("dpkg", "--purge", "quilo")
+                run("apt-get", "-y", "-q", "purge", "quilo", env=apt_env)
         summary_path = os.path.join(output, "summary")
         summary = ""
         if os.path.exists(summary_path):
@@ -333,6 +423,164 @@ class PiupartsTest(unittest.TestCase):
                          + tail(log, 60))
         with open(log) as output:
             self.assertIn("PASS: All tests.", output.read())
+
+
+# Debian's next release, in which the package must build, pass its tests
+# and autopkgtest, and leave lintian silent as in this machine's.
+NEXT_RELEASE = "trixie"
+# What the chroot needs besides the package's Build-Depends (which apt
+# reads from the source package): the builder's tools, lintian, autopkgtest.
+CHROOT_TOOLS = ["build-essential", "fakeroot", "dpkg-dev", "lintian", "autopkgtest"]
+# Mounts for a chroot, made in a mount namespace of the command's own, so
+# that they go when it ends, however it ends: /proc, and a /dev/pts of its
+# own with its ptmx (autopkgtest's terminal test opens a pseudo-terminal).
+IN_CHROOT = """set -e
+mount -t proc proc "$0/proc"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/dev/pts"
+mount --bind "$0/dev/pts/ptmx" "$0/dev/ptmx"
+exec chroot "$0" "$@"
+"""
+
+
+def mounts_below(folder):
+    """The mount points at or below folder, as this process sees them."""
+    folder = os.path.realpath(folder)
+    with open("/proc/self/mountinfo") as mountinfo:
+        points = [line.split()[4] for line in mountinfo]
+    return [point for point in points if point == folder or point.startswith(folder + "/")]
+
+
+class NextReleaseTest(unittest.TestCase):
+    """The source package the first build made, built again in a fresh
+    chroot of Debian's next release that debootstrap makes (minbase, as
+    piuparts' base is made): its unit and fault tests, lintian of that
+    release, and autopkgtest there on the package built there."""
+
+    @classmethod
+    def setUpClass(cls):
+        release, mirror = release_and_mirror()
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("a chroot takes root to make and to enter")
+        if missing_tools({"debootstrap": "debootstrap", "unshare": "util-linux"}):
+            raise unittest.SkipTest("no chroot can be made here: " + missing_tools(
+                {"debootstrap": "debootstrap", "unshare": "util-linux"}))
+        if not mirror:
+            raise unittest.SkipTest("this machine's apt sources name no Debian mirror for %s"
+                                    % release)
+        cls.folder = os.path.join(SCRATCH, NEXT_RELEASE)
+        cls.root = os.path.join(cls.folder, "chroot")
+        os.makedirs(cls.folder)
+        log = os.path.join(cls.folder, "debootstrap.log")
+        with timed("a fresh %s chroot made with debootstrap" % NEXT_RELEASE):
+            with open(log, "w") as output:
+                made = subprocess.run(["debootstrap", "--variant=minbase", NEXT_RELEASE,
+                                       cls.root, mirror], stdout=output,
+                                      stderr=subprocess.STDOUT)
+        if made.returncode != 0:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise unittest.SkipTest("debootstrap could not make a %s chroot from %s here:\n%s"
+                                    % (NEXT_RELEASE, mirror, tail(log, 8)))
+        try:
+            cls.make_the_package()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def make_the_package(cls):
+        build = os.path.join(cls.root, "build")
+        os.makedirs(build)
+        for path in glob.glob(os.path.join(built.folder, "quilo_*")):
+            if path.endswith((".dsc", ".tar.xz", ".tar.gz")):
+                shutil.copy2(path, build)
+        dsc = "/build/" + os.path.basename(built.dsc)
+        with timed("its tools and the package's Build-Depends installed there"):
+            cls.chroot("apt-get update -q", log="apt.log")
+            cls.chroot("apt-get install -y -q --no-install-recommends " + " ".join(CHROOT_TOOLS),
+                       log="apt.log")
+            cls.chroot("apt-get build-dep -y -q " + dsc, log="apt.log")
+        with timed("the package built there, and its unit and fault tests run"):
+            cls.chroot("dpkg-source --no-check -x %s /build/quilo" % dsc, log="build.log")
+            cls.built = cls.chroot("cd /build/quilo && dpkg-buildpackage -us -uc -J%s" % JOBS,
+                                   log="build.log", check=False)
+        cls.build_log = os.path.join(cls.folder, "build.log")
+
+    @classmethod
+    def chroot(cls, command, log, check=True, capture=False):
+        """command, a line for sh, run as root in the chroot, its output
+        added to the folder's log (or, with capture, kept in the stdout of
+        the process returned)."""
+        environment = ["env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
+                       "LC_ALL=C.UTF-8", "TZ=UTC", "DEBIAN_FRONTEND=noninteractive"]
+        log = os.path.join(cls.folder, log)
+        with open(log, "a") as output:
+            output.write("\n$ %s\n" % command)
+            output.flush()
+            done = subprocess.run(["unshare", "--mount", "--propagation", "private",
+                                   "sh", "-c", IN_CHROOT, cls.root] + environment
+                                  + ["sh", "-c", command],
+                                  stdout=subprocess.PIPE if capture else output,
+                                  stderr=subprocess.STDOUT, text=True)
+            if capture:
+                output.write(done.stdout)
+        if check and done.returncode != 0:
+            raise AssertionError("in the %s chroot, %s failed with status %d; the end of %s:\n%s"
+                                 % (NEXT_RELEASE, command, done.returncode, log, tail(log)))
+        return done
+
+    @classmethod
+    def tearDownClass(cls):
+        # Every mount was made in a namespace of its own, gone with it.
+        left = mounts_below(cls.folder)
+        if left:
+            raise AssertionError("still mounted: %s" % left)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_the_package_builds_and_passes_its_tests(self):
+        self.assertEqual(self.built.returncode, 0, "dpkg-buildpackage failed; the end of %s:\n%s"
+                         % (self.build_log, tail(self.build_log)))
+        self.assertEqual(warnings_in(self.build_log), [])
+
+    def built_files(self, pattern):
+        self.assertEqual(self.built.returncode, 0, "the package did not build")
+        found = glob.glob(os.path.join(self.root, "build", pattern))
+        self.assertEqual(len(found), 1, found)
+        return "/build/" + os.path.basename(found[0])
+
+    def test_lintian_has_nothing_to_say(self):
+        changes = self.built_files("quilo_*.changes")
+        knows = newest_standards(self.root + LINTIAN_POLICY)
+        with timed("lintian of %s" % NEXT_RELEASE):
+            done = self.chroot(" ".join(lintian_command(changes, knows)), log="lintian.log",
+                               check=False)
+        with open(os.path.join(self.folder, "lintian.log")) as log:
+            check_lintian(self, done.returncode, log.read())
+
+    def test_its_recommendations_can_be_installed_there(self):
+        deb = self.built_files("quilo_*.deb")
+        groups = recommended(os.path.join(self.root, deb.lstrip("/")))
+        names = [name for group in groups for name in group]
+        done = self.chroot("apt-cache policy " + " ".join(names), log="apt.log", capture=True)
+        check_installable(self, groups, candidates(done.stdout), NEXT_RELEASE)
+
+    def test_the_installed_package_passes_its_tests(self):
+        deb = self.built_files("quilo_*.deb")
+        dsc = "/build/" + os.path.basename(built.dsc)
+        with timed("autopkgtest there, on the package built there"):
+            done = self.chroot("autopkgtest --no-built-binaries -o /build/autopkgtest %s %s -- null"
+                               % (deb, dsc), log="autopkgtest.log", check=False)
+        summary_path = os.path.join(self.root, "build", "autopkgtest", "summary")
+        summary = ""
+        if os.path.exists(summary_path):
+            with open(summary_path) as summary_file:
+                summary = summary_file.read()
+        log = os.path.join(self.folder, "autopkgtest.log")
+        self.assertEqual(done.returncode, 0, "autopkgtest:\n%s\n%s" % (summary, tail(log, 60)))
+        with open(os.path.join(SOURCE, "debian", "tests", "control")) as control:
+            tests = re.findall(r"(?m)^Tests:\s*(\S+)", control.read())
+        results = dict(line.split(None, 1) for line in summary.splitlines() if line.strip())
+        self.assertEqual({test: results.get(test, "").strip() for test in tests},
+                         {test: "PASS" for test in tests}, summary)
 
 
 class ReproducibleTest(unittest.TestCase):

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -157,6 +158,116 @@ TEST(Paper, NoOptionsForASheetWithoutRoomForTheLines)
     // Just 4 pt lines: 264 pt between the margins is enough.
     EXPECT_EQ(paging_options({10000, 9314, 0, 0, 0, 0, PORTRAIT}, PAGE_LINES, PAGE_COLUMNS).size(),
               6u);
+}
+
+// Letter as a driver with half-inch margins at top and bottom and a quarter
+// inch at the sides gives it, and 4x6 in and A6 from its list.
+constexpr Sheet LETTER{21590, 27940, 1270, 1270, 635, 635, PORTRAIT};
+constexpr Sheet LISTED_4X6{10160, 15240, 300, 300, 300, 300, PORTRAIT};
+constexpr Sheet LISTED_A6{10500, 14800, 300, 300, 300, 300, PORTRAIT};
+
+TEST(Paper, APaperChosenByNameIsTheSheetThePrinterPrintsOn)
+{
+    const struct {
+        const char* what;
+        PaperChoice choice;
+        bool learnt;
+        Sheet sheet;
+    } cases[] = {
+        {"in the printer's list",
+         {.width = 10160,
+          .length = 15240,
+          .listed = true,
+          .from_list = LISTED_4X6,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         LISTED_4X6},
+        {"in the list, its size rounded on the way",
+         {.width = 10160 + 35,
+          .length = 15240 - 35,
+          .listed = true,
+          .from_list = LISTED_4X6,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         LISTED_4X6},
+        {"in the list, no default paper needed",
+         {.width = 10160, .length = 15240, .listed = true, .from_list = LISTED_4X6},
+         true,
+         LISTED_4X6},
+        {"a custom size the printer takes: the name's size, the default's margins",
+         {.width = 10160,
+          .length = 15240,
+          .takes_custom = true,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         {10160, 15240, 1270, 1270, 635, 635, PORTRAIT}},
+        {"a custom size without margins",
+         {.width = 10160,
+          .length = 15240,
+          .borderless = true,
+          .takes_custom = true,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         {10160, 15240, 0, 0, 0, 0, PORTRAIT}},
+        {"libcups found another size, the nearest it knows: not that one",
+         {.width = 7620,
+          .length = 7620,
+          .listed = true,
+          .from_list = LISTED_4X6,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         {7620, 7620, 1270, 1270, 635, 635, PORTRAIT}},
+        {"another size, more than a point off in length only",
+         {.width = 10500,
+          .length = 14800 + 36,
+          .listed = true,
+          .from_list = LISTED_A6,
+          .has_default = true,
+          .default_paper = LETTER},
+         true,
+         {10500, 14836, 1270, 1270, 635, 635, PORTRAIT}},
+        {"a size the printer cannot take: its default paper",
+         {.width = 10160, .length = 15240, .has_default = true, .default_paper = LETTER},
+         true,
+         LETTER},
+        {"a size the printer cannot take, and no default paper",
+         {.width = 10160, .length = 15240},
+         false,
+         {}},
+        {"a custom size, and no default paper to give its margins",
+         {.width = 10160, .length = 15240, .takes_custom = true},
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet{};
+        ASSERT_EQ(sheet_for_name(c.choice, sheet), c.learnt) << c.what;
+        if (!c.learnt)
+            continue;
+        EXPECT_EQ((std::array{sheet.width, sheet.length, sheet.top_margin, sheet.bottom_margin,
+                              sheet.left_margin, sheet.right_margin}),
+                  (std::array{c.sheet.width, c.sheet.length, c.sheet.top_margin,
+                              c.sheet.bottom_margin, c.sheet.left_margin, c.sheet.right_margin}))
+            << c.what;
+    }
+}
+
+TEST(Paper, SizesAPointApartAreOnePaper)
+{
+    const struct {
+        int listed, named;
+        bool same;
+    } cases[] = {
+        {21000, 21000, true},  {21000, 21035, true},  {21035, 21000, true},
+        {21000, 21036, false}, {21036, 21000, false}, {7620, 10160, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(same_size(c.listed, c.named), c.same) << c.listed << " " << c.named;
 }
 
 } // namespace

@@ -92,3 +92,41 @@ std::vector<std::string> picture_lines(std::string_view picture)
 {
     return screen_is(shown, picture_lines(text), picture_lines(colours));
 }
+
+::testing::AssertionResult dialog_is(const Screen& shown, const Screen& under,
+                                     const DialogLook& dialog)
+{
+    std::vector<std::string> text = text_lines(under);
+    std::vector<std::string> colours = colour_lines(under);
+    const std::size_t left = std::size_t(dialog.left - 1);
+    const std::size_t width = std::size_t(dialog.right - dialog.left + 1);
+    for (int line = dialog.top; line <= dialog.bottom; ++line) {
+        std::string panel_line = dialog.lines.at(std::size_t(line - dialog.top));
+        panel_line.resize(width, ' ');
+        std::string& text_line = text[std::size_t(line - 1)];
+        text_line.resize(SCREEN_COLUMNS, ' ');
+        text_line.replace(left, width, panel_line);
+        colours[std::size_t(line - 1)].replace(left, width, width, 'D');
+    }
+    ::testing::AssertionResult whole = screen_is(shown, text, colours);
+    if (!whole)
+        return ::testing::AssertionFailure() << dialog.name << ": " << whole.message();
+    const int column = dialog.left + dialog.cursor_column - 1;
+    const int line = dialog.top + dialog.cursor_line - 1;
+    if (shown.cursor_column != column || shown.cursor_line != line)
+        return ::testing::AssertionFailure()
+               << dialog.name << ": the cursor waits at (" << shown.cursor_column << ","
+               << shown.cursor_line << "), not at (" << column << "," << line << ")";
+    return ::testing::AssertionSuccess();
+}
+
+Screen blank_screen()
+{
+    Screen screen{};
+    for (auto& line : screen.cells)
+        for (Cell& cell : line)
+            cell = Cell{' ', COLOR_BLANK};
+    screen.cursor_column = 1;
+    screen.cursor_line = 1;
+    return screen;
+}

@@ -37,3 +37,19 @@ std::vector<std::string> picture_lines(std::string_view picture);
                                      const std::vector<std::string>& colours);
 ::testing::AssertionResult screen_is(const Screen& shown, std::string_view text,
                                      std::string_view colours);
+
+// One dialog as the user sees it: its panel (whole-screen coordinates), the
+// text of each of its lines, and where the cursor waits (inside the panel).
+struct DialogLook {
+    const char* name;
+    int left, top, right, bottom;
+    std::vector<std::string> lines;
+    int cursor_column, cursor_line;
+};
+
+// Success when `shown` is `under` with the dialog's panel over it, in
+// COLOR_DIALOG, cell for cell, and the cursor where the dialog leaves it.
+::testing::AssertionResult dialog_is(const Screen& shown, const Screen& under,
+                                     const DialogLook& dialog);
+// A screen all blank and black, as a command that blanks it first leaves it.
+Screen blank_screen();

@@ -4,10 +4,19 @@
 #include "console/key_decoder.h"
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace {
 
-std::deque<Key> keys;
+// A key, or a pause: a wait for a key in which none comes, and what
+// happens meanwhile.
+struct Scripted {
+    Key key;
+    bool pause = false;
+    std::function<void()> meanwhile;
+};
+std::deque<Scripted> keys;
 std::vector<Screen> screens;
 int bells = 0;
 bool running = false;
@@ -23,12 +32,17 @@ void script_keys(std::string_view typed)
 
 void script_key(unsigned char key)
 {
-    keys.push_back(Key{key < ' ' ? Key::control : Key::character, key});
+    script_key(Key{key < ' ' ? Key::control : Key::character, key});
 }
 
 void script_key(Key key)
 {
-    keys.push_back(key);
+    keys.push_back({key, false, {}});
+}
+
+void script_pause(std::function<void()> meanwhile)
+{
+    keys.push_back({Key{}, true, std::move(meanwhile)});
 }
 
 void script_input(std::string_view bytes)
@@ -38,7 +52,8 @@ void script_input(std::string_view bytes)
     for (char byte : bytes)
         decode_code(decoder, static_cast<unsigned char>(byte), decoded);
     decode_pause(decoder, decoded);
-    keys.insert(keys.end(), decoded.begin(), decoded.end());
+    for (Key key : decoded)
+        script_key(key);
 }
 
 void watch_keys(void (*watch)(Key& key))
@@ -85,15 +100,47 @@ void terminal_present(const Screen& screen)
 
 void terminal_tick(const Screen&) {}
 
-Key terminal_read_key()
+namespace {
+
+// The pause at the front of the script, if one stands there, over: false
+// when a key stands there.
+bool pause_taken()
 {
     if (keys.empty())
         throw ProgramEnd{1};
-    Key key = keys.front();
+    if (!keys.front().pause)
+        return false;
+    std::function<void()> meanwhile = std::move(keys.front().meanwhile);
+    keys.pop_front();
+    if (meanwhile)
+        meanwhile();
+    return true;
+}
+
+Key key_taken()
+{
+    Key key = keys.front().key;
     keys.pop_front();
     if (key_watch)
         key_watch(key);
     return key;
+}
+
+} // namespace
+
+// A wait without a limit outlasts every pause.
+Key terminal_read_key()
+{
+    while (pause_taken()) {
+    }
+    return key_taken();
+}
+
+std::optional<Key> terminal_key_within(int)
+{
+    if (pause_taken())
+        return std::nullopt;
+    return key_taken();
 }
 
 void terminal_bell()

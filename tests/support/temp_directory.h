@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 class TempDirectory {
@@ -51,6 +52,47 @@ inline std::vector<std::string> directory_listing(const std::filesystem::path& p
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The names in `folder` that begin with `prefix` and were not there when
+// this was made, whose files hold `bytes`: what the test's own run may have
+// made (copies of old bytes that a Write in place keeps in /tmp, say),
+// never what another run left there.
+class NewNames {
+public:
+    NewNames(std::filesystem::path folder, std::string prefix)
+        : folder_(std::move(folder)), prefix_(std::move(prefix)), before_(matching())
+    {
+    }
+    std::vector<std::string> holding(std::string_view bytes) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : matching())
+            if (!std::binary_search(before_.begin(), before_.end(), name) &&
+                file_bytes(folder_ / name) == bytes)
+                found.push_back(name);
+        return found;
+    }
+
+private:
+    static std::string file_bytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> matching() const
+    {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored))
+            if (std::string name = entry.path().filename().string(); name.starts_with(prefix_))
+                names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::filesystem::path folder_;
+    std::string prefix_;
+    std::vector<std::string> before_;
+};
 
 inline std::string file_bytes(const std::filesystem::path& path)
 {
