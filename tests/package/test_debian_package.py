@@ -42,7 +42,9 @@ NEEDED = dict(TOOLS, **{"dpkg-buildpackage": "dpkg-dev", "dh": "debhelper",
                         "lintian": "lintian", "hardening-check": "devscripts",
                         "autopkgtest": "autopkgtest", "cmake": "cmake", "g++": "g++"})
 # dh_compress compresses documentation longer than 4 kB, so the README too.
-PACKAGED = {"usr/" + (path + ".gz" if path == README else path) for path in EVERY_FILE}
+# Beside what cmake --install puts, the package has lintian's overrides.
+PACKAGED = {"usr/" + (path + ".gz" if path == README else path) for path in EVERY_FILE} | {
+    "usr/share/lintian/overrides/quilo"}
 built = None  # the first build, made by setUpModule
 made_build_folder = False  # whether setUpModule made build/ for build/package
 
