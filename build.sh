@@ -13,7 +13,8 @@ run_packages=(cmake make g++ pkg-config libncurses-dev libcups2-dev nlohmann-jso
 run_packages+=(python3 unicode-data)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # Each group of tests names the packages it needs on a line of its own.
-test_packages+=(tmux python3) # the real program in a terminal
+test_packages+=(python3) # the include check, and every test script
+test_packages+=(tmux) # the real program in a terminal
 test_packages+=(clang-format) # the layout of the code
 test_packages+=(flac lame vorbis-tools opus-tools ffmpeg python3-mutagen beets) # real audio files and a real beets library to bring in
 test_packages+=(clang libclang-rt-14-dev llvm-14 strace) # fuzzing, the symbols of what it finds, fault injection
@@ -120,6 +121,9 @@ test)
     # installs it under this name only, and the fuzz targets empty PATH.
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
     export UBSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+    # The test scripts write no bytecode into the tree, which the source
+    # package is made from, whatever the environment said.
+    export PYTHONDONTWRITEBYTECODE=1
     # Warnings are errors here, and the tests run twice: plain, then under
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build "$root/build/ci" -DQUILO_WERROR=ON

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "store/record.h"
+#include "text/case_fold.h"
 
 #include <benchmark/benchmark.h>
 

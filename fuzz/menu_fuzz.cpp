@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     script_input(input.ConsumeRemainingBytesAsString());
     try {
         main_menu();
-    } catch (const console_closed&) {
+    } catch (const ProgramEnd&) {
         // the keys ran out
     }
     check_library();

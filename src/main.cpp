@@ -9,10 +9,10 @@ int main()
     try {
         main_menu();
         terminal_present(console_screen()); // the white-on-black screen Quit leaves
-    } catch (const console_closed& closed) {
+    } catch (const ProgramEnd& end) {
         terminal_stop();
         write_rescue_copy();
-        return closed.exit_status;
+        return end.exit_status;
     } catch (...) {
         terminal_stop(); // the terminal comes back before the error is told
         write_rescue_copy();

@@ -120,7 +120,7 @@ void add_records()
             } else {
                 abandon_entry();
             }
-        } catch (const console_closed&) {
+        } catch (const ProgramEnd&) {
             abandon_entry(); // the terminal is gone: an entry never saved goes with it
             throw;
         }

@@ -22,11 +22,3 @@ void show_record(std::uint16_t index);
 // A typed number: leading white space, an optional sign, then the digits up
 // to the first other character, taken modulo 65536. No digits give 0.
 std::uint16_t parse_number(std::string_view text);
-
-// Letters a to z and A to Z count as the same; every other byte only
-// matches itself.
-bool contains_nocase(std::string_view field, std::string_view search);
-// Negative, zero or positive as a sorts before, with or after b, with a to z
-// folded to capitals. A text ends at its first zero byte or at the end of its
-// view, so a whole field can be passed as it lies in the record.
-int compare_nocase(std::string_view a, std::string_view b);

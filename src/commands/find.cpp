@@ -9,14 +9,6 @@ namespace {
 
 constexpr int SEARCH_WIDTH = 21;
 
-bool same_nocase(std::string_view a, std::string_view b)
-{
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper_case_of(a[i]) != upper_case_of(b[i]))
-            return false;
-    return true;
-}
-
 // The artist is tried first, the title only when the artist has no match,
 // so a record is shown once however many of its fields match.
 bool record_matches(const CdRecord& record, std::string_view search)
@@ -35,15 +27,6 @@ bool show_match(std::uint16_t slot)
 }
 
 } // namespace
-
-bool contains_nocase(std::string_view field, std::string_view search)
-{
-    // A field shorter than the text has no start position at all.
-    for (std::size_t start = 0; start + search.size() <= field.size(); ++start)
-        if (same_nocase(field.substr(start, search.size()), search))
-            return true;
-    return false;
-}
 
 void find_records()
 {

@@ -8,6 +8,9 @@ namespace {
 
 // Three record blocks of six lines fill 18 of the page panel's 21 lines.
 constexpr int BLOCKS_PER_PAGE = 3;
+// A record number of four digits at most: the brackets of each question
+// hold four columns.
+constexpr int ANSWER_WIDTH = 4;
 
 // An empty first answer, and any number below 1, start at record 1.
 std::uint16_t start_slot(const char* answer)
@@ -44,12 +47,12 @@ void list_records()
     open_panel(1, 1, 80, 25, COLOR_BLANK);
     open_panel(25, 12, 55, 16, COLOR_DIALOG);
     put_text("\n First record to list: [    ]\n\n Last record to list:  [    ]");
-    char first_answer[5];
-    char last_answer[5];
+    char first_answer[ANSWER_WIDTH + 1];
+    char last_answer[ANSWER_WIDTH + 1];
     move_cursor(25, 2);
-    read_field(first_answer, 4);
+    read_field(first_answer, ANSWER_WIDTH);
     move_cursor(25, 4);
-    read_field(last_answer, 4);
+    read_field(last_answer, ANSWER_WIDTH);
 
     const int start = start_slot(first_answer);
     const int end = end_slot(last_answer);

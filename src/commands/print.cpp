@@ -7,6 +7,7 @@
 #include "store/record.h"
 
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -34,11 +35,14 @@ void print_margin()
         print_line("");
 }
 
+// Room for any unsigned number in decimal, so the number is always written.
+constexpr std::size_t NUMBER_DIGITS_MOST = std::numeric_limits<unsigned>::digits10 + 1;
+
 // A number in decimal, with the words that follow it on its line.
 void print_number(unsigned number, std::string_view words)
 {
-    char line[32];
-    char* end = std::to_chars(line, line + 8, number).ptr;
+    char line[PAGE_COLUMNS];
+    char* end = std::to_chars(line, line + NUMBER_DIGITS_MOST, number).ptr;
     end += words.copy(end, sizeof line - std::size_t(end - line));
     print_line(std::string_view(line, std::size_t(end - line)));
 }
@@ -83,7 +87,7 @@ void print_library()
         for (unsigned first = 0; first < record_count; first += RECORDS_PER_PAGE)
             print_page(static_cast<std::uint16_t>(first));
         printed = close_printer();
-    } catch (const console_closed&) {
+    } catch (const ProgramEnd&) {
         // The program is ending half-way through the listing (the terminal
         // went, or a signal asked): the part already sent must not print.
         cancel_printer();

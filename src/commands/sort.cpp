@@ -114,29 +114,6 @@ bool sort_pass(std::uint16_t i, std::uint16_t count)
 
 } // namespace
 
-// Letters are folded to capitals, so [ \ ] ^ _ ` sort after every letter of
-// either case. Bytes of 128 and more compare by their unsigned value, after
-// every byte below them. Equal bytes are passed over without folding: most
-// pairs of names share a beginning.
-int compare_nocase(std::string_view a, std::string_view b)
-{
-    std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] == b[i]) {
-            if (a[i] == 0)
-                return 0;
-            continue;
-        }
-        int difference = upper_case_of(a[i]) - upper_case_of(b[i]);
-        if (difference != 0)
-            return difference;
-    }
-    // The end of the shorter view ends its text as a zero byte would.
-    unsigned char x = common < a.size() ? upper_case_of(a[common]) : 0;
-    unsigned char y = common < b.size() ? upper_case_of(b[common]) : 0;
-    return x - y;
-}
-
 // Each pass brings the least of the remaining records to slot i: slot i is
 // exchanged with every later record that sorts before the one it holds at
 // that moment, which decides where records with equal keys end up.

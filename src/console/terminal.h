@@ -6,10 +6,13 @@
 
 struct Screen;
 
-// Thrown by terminal_read_key (and terminal_tick) when no key can come any
-// more: the input ended, the terminal hung up, or a signal asked the
-// program to end. The program entry catches it and ends with exit_status.
-struct console_closed {
+// Thrown by the terminal when the program is to end at once, with the status
+// it carries: terminal_start finds no terminal it can use, or, in
+// terminal_read_key and terminal_tick, the input ended, the terminal hung
+// up, a signal asked the program to end, or Q or Ctrl-C was typed at the
+// notice that asks for a larger terminal. The program entry catches it,
+// writes the rescue copy and ends with exit_status.
+struct ProgramEnd {
     int exit_status;
 };
 

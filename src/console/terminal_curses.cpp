@@ -66,7 +66,12 @@ bool interval_starts_at_next_tick = true;
 KeyDecoder decoder;
 std::vector<Key> decoded_keys; // keys decoded but not yet taken
 
-// ---- Signals: the handlers only take note; the key loop acts on it. ----
+// ---- Signals ----
+
+// The handlers note the signal and wake the key loop, which acts on it. Only
+// a terminal that has stopped taking output is let go from a handler itself
+// (with poll, tcsetattr and dup2, which are safe there): the key loop cannot
+// act while a write to that terminal waits.
 
 volatile std::sig_atomic_t closing_signal = 0;
 volatile std::sig_atomic_t resize_pending = 0;
@@ -174,7 +179,7 @@ void catch_signals()
 void end_if_asked()
 {
     if (closing_signal)
-        throw console_closed{128 + closing_signal};
+        throw ProgramEnd{128 + closing_signal};
 }
 
 // ---- Starting: every refusal is one line on stderr, before any drawing. ----
@@ -182,7 +187,7 @@ void end_if_asked()
 [[noreturn]] void refuse(std::string_view reason)
 {
     std::fprintf(stderr, "quilo: %.*s\n", int(reason.size()), reason.data());
-    throw console_closed{1};
+    throw ProgramEnd{1};
 }
 
 // Names from the environment are shown in a refusal, but never as control
@@ -248,6 +253,27 @@ constexpr short XTERM_COLOURS[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 // PC colour 1 is blue, ANSI colour 4 is blue: the eight in PC order.
 constexpr short ANSI_COLOURS[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// A terminal of 16 colours has the bright ones this far after the eight.
+constexpr short ANSI_BRIGHT_OFFSET = 8;
+
+// A PC attribute holds its foreground in bits 0 to 3, of which bit 3 is the
+// bright half of the colour, and its background in bits 4 to 6; bit 7, which
+// blinks on a PC, is not shown.
+constexpr std::uint8_t FOREGROUND_BITS = 0x0F;
+constexpr std::uint8_t BRIGHT_BIT = 0x08;
+constexpr std::uint8_t BASE_COLOUR_BITS = 0x07;
+constexpr std::uint8_t BACKGROUND_BITS = 0x70;
+constexpr int BACKGROUND_SHIFT = 4;
+
+int foreground_of(std::uint8_t attr)
+{
+    return attr & FOREGROUND_BITS;
+}
+
+int background_of(std::uint8_t attr)
+{
+    return (attr & BACKGROUND_BITS) >> BACKGROUND_SHIFT;
+}
 
 enum class Palette { none, eight, sixteen, xterm };
 Palette palette = Palette::none;
@@ -271,9 +297,9 @@ short next_pair = 1;
 Look plain_look(std::uint8_t attr)
 {
     Look look;
-    if (attr & 0x70)
+    if (background_of(attr) != 0)
         look.attrs |= A_REVERSE;
-    if (attr & 0x08)
+    if (attr & BRIGHT_BIT)
         look.attrs |= A_BOLD;
     return look;
 }
@@ -282,8 +308,10 @@ short terminal_colour(int pc_colour)
 {
     switch (palette) {
     case Palette::xterm: return XTERM_COLOURS[pc_colour];
-    case Palette::sixteen: return short(ANSI_COLOURS[pc_colour & 7] + (pc_colour & 8));
-    default: return ANSI_COLOURS[pc_colour & 7];
+    case Palette::sixteen:
+        return short(ANSI_COLOURS[pc_colour & BASE_COLOUR_BITS] +
+                     (pc_colour & BRIGHT_BIT ? ANSI_BRIGHT_OFFSET : 0));
+    default: return ANSI_COLOURS[pc_colour & BASE_COLOUR_BITS];
     }
 }
 
@@ -294,12 +322,12 @@ Look make_look(std::uint8_t attr)
     if (palette == Palette::none)
         return plain_look(attr);
     Look look;
-    if (palette == Palette::eight && (attr & 0x08))
+    if (palette == Palette::eight && (attr & BRIGHT_BIT))
         look.attrs = A_BOLD; // the bright half, as eight colours show it
     if (attr == RESTING_COLOUR && resting_pair)
         return look;
-    if (next_pair < COLOR_PAIRS &&
-        init_pair(next_pair, terminal_colour(attr & 15), terminal_colour(attr >> 4 & 7)) == OK) {
+    if (next_pair < COLOR_PAIRS && init_pair(next_pair, terminal_colour(foreground_of(attr)),
+                                             terminal_colour(background_of(attr))) == OK) {
         look.pair = next_pair++;
         return look;
     }
@@ -320,8 +348,8 @@ void set_up_colours()
     if (!has_colors() || start_color() != OK || COLORS < 8)
         return;
     palette = COLORS >= 256 ? Palette::xterm : COLORS >= 16 ? Palette::sixteen : Palette::eight;
-    resting_pair = assume_default_colors(terminal_colour(RESTING_COLOUR & 15),
-                                         terminal_colour(RESTING_COLOUR >> 4)) == OK;
+    resting_pair = assume_default_colors(terminal_colour(foreground_of(RESTING_COLOUR)),
+                                         terminal_colour(background_of(RESTING_COLOUR))) == OK;
 }
 
 // ---- Drawing ----
@@ -562,9 +590,9 @@ void take_keys_at_the_notice()
 {
     for (Key key : decoded_keys) {
         if (key.kind == Key::character && (key.code == 'q' || key.code == 'Q'))
-            throw console_closed{QUIT_STATUS};
+            throw ProgramEnd{QUIT_STATUS};
         if (key.kind == Key::control && key.code == CTRL_C)
-            throw console_closed{INTERRUPT_STATUS};
+            throw ProgramEnd{INTERRUPT_STATUS};
     }
     decoded_keys.clear();
 }
@@ -604,7 +632,7 @@ int next_code(int timeout_ms)
         else if (resize_pending)
             follow_resize();
         if (input_ready && ++failed_reads >= MAX_FAILED_READS)
-            throw console_closed{terminal_hung_up() ? HANGUP_STATUS : INPUT_GONE_STATUS};
+            throw ProgramEnd{terminal_hung_up() ? HANGUP_STATUS : INPUT_GONE_STATUS};
         int left =
             int(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
         switch (wait_for_input(timeout_ms == NO_TIME_LIMIT ? NO_TIME_LIMIT : std::max(left, 0))) {
@@ -671,7 +699,7 @@ void terminal_tick(const Screen& screen)
     } else if (now - last_shown >= FRAME_INTERVAL) {
         // Long work notices a terminal that went away without a SIGHUP.
         if (terminal_hung_up())
-            throw console_closed{HANGUP_STATUS};
+            throw ProgramEnd{HANGUP_STATUS};
         show(screen);
     }
 }

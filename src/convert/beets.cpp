@@ -155,8 +155,6 @@ std::vector<Entry> entries_of_beets(const std::string& path, Report& report)
         return {};
     }
     if (count > MAX_RECORDS)
-        report.error("more than " + std::to_string(MAX_RECORDS) +
-                     " albums: " + std::to_string(count) + " in all; a library holds at most " +
-                     std::to_string(MAX_RECORDS));
+        report.error(more_than_a_library_holds(counted(count, "album", "albums")));
     return entries;
 }

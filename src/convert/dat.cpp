@@ -13,8 +13,10 @@ std::vector<CdRecord> records_of_dat(std::string_view bytes, Report& report)
     if (taken > 0)
         std::memcpy(records.data(), bytes.data(), taken * RECORD_SIZE);
     if (whole > taken)
-        report.warning(MAX_RECORDS + 1, std::to_string(whole - taken) +
-                                            " records past the 4096 a library holds are left out");
+        report.warning(MAX_RECORDS + 1,
+                       more_than_a_library_holds(counted(whole, "record", "records")) + "; the " +
+                           counted(whole - taken, "record past them is", "records past them are") +
+                           " left out");
     if (std::size_t part = bytes.size() % RECORD_SIZE; part > 0)
         report.warning(static_cast<long>(whole) + 1,
                        "the last " + std::to_string(part) +

@@ -31,7 +31,7 @@ std::size_t own_bytes(std::u32string_view characters, std::string& bytes)
 {
     bytes.clear();
     for (std::size_t at = 0; at < characters.size(); ++at) {
-        int byte = pc_byte(characters[at]);
+        int byte = cp437_byte(characters[at]);
         if (byte <= 0)
             return at;
         bytes += static_cast<char>(byte);
@@ -99,8 +99,15 @@ void fill_field(char (&field)[N], const char* name, const Entry& entry, std::str
 {
     constexpr std::size_t longest = N - 1; // the zero byte stays inside the field
     // A text far longer than its field is read only as far as a cut keeps.
-    std::size_t most =
-        fitting.truncate || !fitting.transliterate ? 4 * longest + 16 : std::u32string::npos;
+    // A byte of the field may come of several characters (a letter and the
+    // marks that romanisation leaves out), and the cut needs to see past the
+    // field's end: whether a word goes on there, and enough of it for
+    // romanisation to read it in its context.
+    constexpr std::size_t CHARACTERS_A_BYTE_MOST = 4;
+    constexpr std::size_t CHARACTERS_PAST_THE_FIELD = 16;
+    std::size_t most = fitting.truncate || !fitting.transliterate
+                           ? CHARACTERS_A_BYTE_MOST * longest + CHARACTERS_PAST_THE_FIELD
+                           : std::u32string::npos;
     std::u32string characters;
     if (!decode_utf8(text, characters, most)) {
         report.error(entry.line, std::string("the ") + name + " is no UTF-8 text");

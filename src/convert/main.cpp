@@ -76,7 +76,8 @@ constexpr const char* HELP =
 
 // No library is near it as CSV or JSON (4096 records are under 2 MiB), and
 // a Discogs export of 100,000 rows is about 30 MB.
-constexpr std::size_t MOST_INPUT = std::size_t{64} << 20;
+constexpr std::size_t MEBIBYTE = std::size_t{1} << 20;
+constexpr std::size_t MOST_INPUT = 64 * MEBIBYTE;
 
 struct Options {
     bool force = false;
@@ -97,10 +98,16 @@ struct Options {
     std::exit(2);
 }
 
+// Says a message that begins with its file's name (and line), and ends the run.
+[[noreturn]] void fail_saying(const std::string& said)
+{
+    std::fprintf(stderr, "quilo-convert: %s\n", said.c_str());
+    std::exit(1);
+}
+
 [[noreturn]] void fail(const std::string& name, const std::string& what)
 {
-    std::fprintf(stderr, "quilo-convert: %s: %s\n", printable_utf8(name).c_str(), what.c_str());
-    std::exit(1);
+    fail_saying(printable_utf8(name) + ": " + what);
 }
 
 std::optional<Format> format_named(std::string_view name)
@@ -154,6 +161,15 @@ Format format_of(const std::optional<Format>& given, const std::string& name, co
     if (!format)
         usage_error("can't tell the format of " + name + " from its name; give " + option);
     return *format;
+}
+
+// Whether the long option whose value getopt gives is one that takes none.
+bool takes_no_value(const option* options, int value)
+{
+    for (; options->name != nullptr; ++options)
+        if (options->val == value)
+            return options->has_arg == no_argument;
+    return false;
 }
 
 // --delimiter's character: one of the punctuation, or a tab ("tab" or
@@ -265,7 +281,7 @@ Options parse_options(int argc, char** argv)
                 usage_error(std::string(argv[optind - 1]) + " needs a character");
             if (optopt == COLUMNS)
                 usage_error(std::string(argv[optind - 1]) + " needs FIELD=NAME");
-            if (optopt > COLUMNS)
+            if (takes_no_value(long_options, optopt))
                 usage_error(std::string(argv[optind - 1]) + " takes no value");
             usage_error(std::string("unknown option ") + argv[optind - 1]);
         }
@@ -313,8 +329,9 @@ std::string bytes_of(const std::string& name, const std::string& shown_name)
         fail(shown_name, not_followed.text());
     std::optional<std::string> bytes = read_whole_input(name, MOST_INPUT);
     if (!bytes && errno == EFBIG)
-        fail(shown_name, "more than 64 MiB: no library is near as long (4096 records are under 2 "
-                         "MiB as CSV or JSON), so it is not read");
+        fail(shown_name, "more than " + std::to_string(MOST_INPUT / MEBIBYTE) +
+                             " MiB: no library is near as long (" + std::to_string(MAX_RECORDS) +
+                             " records are under 2 MiB as CSV or JSON), so it is not read");
     if (!bytes)
         fail(shown_name, std::string("can't read it: ") + std::strerror(errno));
     return std::move(*bytes);
@@ -493,17 +510,16 @@ void merge_into_library(const Options& options, const std::string& target,
         Report lost;
         lost.input = printable_utf8(options.output);
         library = records_of_dat(bytes_of(target, options.output), lost);
-        if (!lost.warnings.empty())
-            fail(options.output, lost.warnings[0].substr(lost.input.size() + 2) +
-                                     "; --merge would lose them, so nothing is written");
+        if (!lost.warnings.empty()) // it names the library file and the line itself
+            fail_saying(lost.warnings[0] + "; --merge would lose them, so nothing is written");
     }
     std::vector<CdRecord> added = records_to_add(library, incoming);
     std::size_t kept = incoming.size() - added.size();
     if (library.size() + added.size() > MAX_RECORDS)
-        fail(options.output, counted(library.size(), "record", "records") + " and " +
-                                 std::to_string(added.size()) +
-                                 " new ones are more than the 4096 a library holds; nothing is "
-                                 "written");
+        fail(options.output,
+             more_than_a_library_holds(counted(library.size(), "record", "records") + " and " +
+                                       counted(added.size(), "new one", "new ones")) +
+                 "; nothing is written");
     std::string said = !exists ? "a new library of " + counted(added.size(), "record", "records")
                                : counted(added.size(), "record", "records") + " added after its " +
                                      std::to_string(library.size()) + " (" + std::to_string(kept) +

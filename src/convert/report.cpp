@@ -1,7 +1,6 @@
 // The messages of a conversion, each placed in its input.
 #include "convert/report.h"
 #include "store/record.h"
-#include "text/cp437.h"
 #include "text/printable.h"
 #include "text/utf8.h"
 
@@ -74,8 +73,7 @@ void Report::warning(std::string_view what)
 
 void Report::too_many_records(long line, std::size_t count)
 {
-    error(line, "more than " + std::to_string(MAX_RECORDS) + " records: " + std::to_string(count) +
-                    " in all; a library holds at most " + std::to_string(MAX_RECORDS));
+    error(line, more_than_a_library_holds(counted(count, "record", "records")));
 }
 
 std::string character_shown(char32_t character)
@@ -105,4 +103,10 @@ std::string value_shown(std::string_view text)
 std::string counted(std::size_t count, std::string_view one, std::string_view many)
 {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string more_than_a_library_holds(std::string_view records)
+{
+    return std::string(records) + ": more than the " + std::to_string(MAX_RECORDS) +
+           " records a library holds";
 }

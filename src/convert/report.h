@@ -40,3 +40,7 @@ std::string character_shown(char32_t character);
 std::string value_shown(std::string_view text);
 // "1 record", "2 records".
 std::string counted(std::size_t count, std::string_view one, std::string_view many);
+// "4097 records: more than the 4096 records a library holds", the words of
+// every message about records that will not fit in a library; `records`
+// says how many there are ("4097 records", "4000 records and 200 new ones").
+std::string more_than_a_library_holds(std::string_view records);

@@ -2,6 +2,7 @@
 #include "convert/tags.h"
 #include "text/cp437.h"
 #include "text/printable.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -493,9 +494,7 @@ std::vector<TaggedAlbum> Walk::albums()
             entry.discs = 1;
     }
     if (albums_.size() > MAX_RECORDS)
-        report_.error("more than " + std::to_string(MAX_RECORDS) +
-                      " albums: " + std::to_string(albums_.size()) +
-                      " in all; a library holds at most " + std::to_string(MAX_RECORDS));
+        report_.error(more_than_a_library_holds(counted(albums_.size(), "album", "albums")));
     return std::move(albums_);
 }
 

@@ -411,7 +411,7 @@ bool learn_default_sheet(Sheet& sheet, const WaitingNotice& waiting)
     if (child > 0) {
         try {
             learnt = wait_for_answer(answer[0], sheet, waiting);
-        } catch (const console_closed&) {
+        } catch (const ProgramEnd&) {
             end_lookup(child);
             close(answer[0]);
             throw;

@@ -29,7 +29,7 @@ struct Sheet {
 // server that is slow to answer is waited for, as lp would wait for it;
 // meanwhile the screen keeps up, shows `waiting` once the wait is longer
 // than a server's answer takes, and a signal that asks the program to end
-// throws console_closed.
+// throws ProgramEnd.
 bool learn_default_sheet(Sheet& sheet, const WaitingNotice& waiting);
 
 // Sizes in hundredths of a millimetre, as the printer's list and a paper's

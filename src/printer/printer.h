@@ -24,13 +24,13 @@ bool open_printer(int page_lines, int page_columns, WaitingNotice waiting);
 // bytes go as the UTF-8 of their code page 437 characters, so an accented
 // name prints as it shows and no byte acts as a printer control. While the
 // printer's paper is learnt, before the first line, a signal that asks the
-// program to end throws console_closed.
+// program to end throws ProgramEnd.
 void print_line(std::string_view text);
 
 // Ends the listing and waits for lp. False when the job did not go whole:
 // lp could not be started, stopped reading, or refused the job. While lp
 // keeps the program waiting, here or in print_line, a signal that asks the
-// program to end throws console_closed.
+// program to end throws ProgramEnd.
 bool close_printer();
 
 // For a listing that will not be finished: lp is stopped before it has all

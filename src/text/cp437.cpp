@@ -1,6 +1,8 @@
 // Code page 437: the character that shows each byte on the screen.
 #include "text/cp437.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -67,33 +69,12 @@ const std::array<GlyphByte, 255>& glyphs_in_order()
 
 } // namespace
 
-int cp437_byte(char32_t character)
+int cp437_byte_searched(char32_t character)
 {
-    if (character >= 0x20 && character < 0x7F)
-        return static_cast<int>(character);
     const auto& table = glyphs_in_order();
     auto found = std::lower_bound(table.begin(), table.end(), character,
                                   [](GlyphByte g, char32_t c) { return g.glyph < c; });
     return found != table.end() && found->glyph == character ? found->byte : -1;
-}
-
-void append_utf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string utf8_of_cp437(std::string_view bytes)

@@ -1,7 +1,6 @@
 // Texts made safe for a terminal, by one rule for ASCII and one for UTF-8.
 #include "text/printable.h"
 
-#include "text/cp437.h"
 #include "text/utf8.h"
 
 std::string printable_ascii(std::string_view text, std::size_t most)

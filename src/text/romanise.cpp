@@ -21,7 +21,7 @@ bool acts_on_output(int byte)
 // A character with a byte of its own that a text may hold.
 int own_byte(char32_t character)
 {
-    int byte = pc_byte(character);
+    int byte = cp437_byte(character);
     return byte > 0 && !acts_on_output(byte) ? byte : -1;
 }
 
@@ -380,7 +380,7 @@ bool cp437_holds(std::string_view text)
     if (!decode_utf8(text, characters))
         return false;
     for (char32_t character : characters)
-        if (pc_byte(character) <= 0)
+        if (cp437_byte(character) <= 0)
             return false;
     return true;
 }

@@ -9,13 +9,6 @@
 #include <string>
 #include <string_view>
 
-// cp437_byte, at once for the printable ASCII that most texts are made of.
-inline int pc_byte(char32_t character)
-{
-    return character >= 0x20 && character < 0x7F ? static_cast<int>(character)
-                                                 : cp437_byte(character);
-}
-
 // Whether code page 437 has every character of a text (UTF-8); false for a
 // text that is no UTF-8.
 bool cp437_holds(std::string_view text);

@@ -1,5 +1,5 @@
-// UTF-8 decoded by its rules: no overlong form, no surrogate, nothing
-// beyond U+10FFFF, no stray byte.
+// UTF-8 decoded by its rules (no overlong form, no surrogate, nothing
+// beyond U+10FFFF, no stray byte), and encoded.
 #include "text/utf8.h"
 
 namespace {
@@ -71,4 +71,23 @@ std::size_t utf8_length(std::string_view text)
     for (unsigned char byte : text)
         length += (byte & 0xC0) != 0x80;
     return length;
+}
+
+void append_utf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }

@@ -2,6 +2,7 @@
 #include "commands/commands.h"
 #include "support/screen_picture.h"
 #include "support/test_support.h"
+#include "text/case_fold.h"
 
 #include <gtest/gtest.h>
 

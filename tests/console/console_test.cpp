@@ -306,7 +306,7 @@ TEST_F(Console, ReadFieldLeavesAnEmptyTextWhenInputEnds)
 {
     char field[5] = "zzzz";
     script_keys("ab");
-    EXPECT_THROW(read_field(field, 4), console_closed);
+    EXPECT_THROW(read_field(field, 4), ProgramEnd);
     EXPECT_STREQ(field, "");
 }
 

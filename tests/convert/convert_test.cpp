@@ -159,7 +159,7 @@ TEST(CsvRead, MoreThan4096RecordsIsAFaultAtTheFirstOneTooMany)
     Report report = report_for("in.csv");
     entries_of_csv(csv, report);
     EXPECT_EQ(joined(report.errors),
-              "in.csv:4098: more than 4096 records: 4097 in all; a library holds at most 4096\n");
+              "in.csv:4098: 4097 records: more than the 4096 records a library holds\n");
 
     csv.resize(csv.size() - 4); // exactly 4096
     Report fine = report_for("in.csv");
@@ -518,7 +518,7 @@ TEST(JsonRead, MoreThan4096Records)
     Report report = report_for("in.json");
     entries_of_json(json + "]", report);
     EXPECT_EQ(joined(report.errors),
-              "in.json:4097: more than 4096 records: 4098 in all; a library holds at most 4096\n");
+              "in.json:4097: 4098 records: more than the 4096 records a library holds\n");
 }
 
 TEST(JsonWrite, OneRecordALineInTheRecordsOrder)
@@ -732,7 +732,7 @@ TEST(Discogs, FolderTakesItsRowsOnlyAndTheLimitCountsThoseRows)
     Report all = report_for("c.csv");
     entries_of_discogs(csv, all);
     EXPECT_EQ(joined(all.errors),
-              "c.csv:4098: more than 4096 records: 4100 in all; a library holds at most 4096\n");
+              "c.csv:4098: 4100 records: more than the 4096 records a library holds\n");
     Report none = report_for("c.csv");
     entries_of_discogs(csv, none, "Blues");
     EXPECT_EQ(joined(none.errors),
@@ -850,9 +850,12 @@ TEST(DatRead, WholeRecordsOnlyAtMost4096WithAWarning)
         {3 * 128 + 50, 3, "lib.dat:4: the last 50 bytes are no whole record and are left out\n"},
         {127, 0, "lib.dat:1: the last 127 bytes are no whole record and are left out\n"},
         {4096 * 128, 4096, ""},
-        {4098 * 128, 4096, "lib.dat:4097: 2 records past the 4096 a library holds are left out\n"},
+        {4098 * 128, 4096,
+         "lib.dat:4097: 4098 records: more than the 4096 records a library holds; the 2 records "
+         "past them are left out\n"},
         {4097 * 128 + 1, 4096,
-         "lib.dat:4097: 1 records past the 4096 a library holds are left out\n"
+         "lib.dat:4097: 4097 records: more than the 4096 records a library holds; the 1 record "
+         "past them is left out\n"
          "lib.dat:4098: the last 1 bytes are no whole record and are left out\n"},
     };
     for (const auto& c : cases) {

@@ -256,7 +256,7 @@ TEST(SheetRead, MoreThan4096AlbumsOfAListOfTracksAreAFault)
     report.input = "s.csv";
     entries_of_csv(sheet, report);
     EXPECT_EQ(joined(report.errors),
-              "s.csv:8194: more than 4096 records: 4097 in all; a library holds at most 4096\n");
+              "s.csv:8194: 4097 records: more than the 4096 records a library holds\n");
 }
 
 // ---- Encodings ----

@@ -363,7 +363,7 @@ TEST(TagsFolder, At4096AlbumsAllAreKeptAndOneMoreIsRefusedWithTheCount)
     Report report = report_for("M");
     albums_of_folder("M", report);
     EXPECT_EQ(joined(report.errors),
-              "M: more than 4096 albums: 4097 in all; a library holds at most 4096\n");
+              "M: 4097 albums: more than the 4096 records a library holds\n");
 }
 
 TEST(TagsFolder, TextsAreFittedAndEachChangeNamesTheFile)
@@ -476,7 +476,7 @@ TEST(Beets, At4096AlbumsAllAreKeptAndOneMoreIsRefusedWithTheCount)
     Report over = report_for("library.db");
     entries_of_beets("library.db", over);
     EXPECT_EQ(joined(over.errors),
-              "library.db: more than 4096 albums: 4097 in all; a library holds at most 4096\n");
+              "library.db: 4097 albums: more than the 4096 records a library holds\n");
 }
 
 TEST(Beets, ReadWhileBeetsWritesAndNeverWritten)

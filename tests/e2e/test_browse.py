@@ -3,6 +3,7 @@ import os
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Quilo, block, library_record, panel
 
 ALBUMS = [
@@ -109,4 +110,4 @@ class BrowseTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
 
 # As quilo-convert writes CSV: its header, CRLF, quotes only where needed.
@@ -158,4 +159,4 @@ class ConvertInTheProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -10,6 +10,7 @@ import tempfile
 import time
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, SYSTEM_CALLS, library_record as record, wait_in_system_call
 
 NOBODY = 65534
@@ -233,8 +234,30 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.put("broken.dat", library + b"x" * 5)
         done = self.run_convert("--merge", "later.json", "broken.dat")
         self.assertEqual(done.returncode, 1)
-        self.assertIn("--merge would lose them", done.stderr.decode())
+        self.assertEqual(done.stderr.decode(),
+                         "quilo-convert: broken.dat:3: the last 5 bytes are no whole record and "
+                         "are left out; --merge would lose them, so nothing is written\n")
         self.assertEqual(self.get("broken.dat"), library + b"x" * 5)
+
+    def test_a_merge_past_a_full_library_writes_nothing(self):
+        full = b"".join(record("Artist %d" % n, "Title") for n in range(4096))
+        self.put("new.csv", b"artist,title\nArtist 1,Title\nNewcomer,First\nNewcomer,Second\n")
+        cases = [
+            {"library": full,
+             "said": "QUILO200.DAT: 4096 records and 2 new ones: more than the 4096 records a "
+                     "library holds; nothing is written"},
+            {"library": full + record("Artist 4096", "Title"),
+             "said": "QUILO200.DAT:4097: 4097 records: more than the 4096 records a library "
+                     "holds; the 1 record past them is left out; --merge would lose them, so "
+                     "nothing is written"},
+        ]
+        for case in cases:
+            with self.subTest(records=len(case["library"]) // 128):
+                self.put("QUILO200.DAT", case["library"])
+                done = self.run_convert("--merge", "new.csv", "QUILO200.DAT")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quilo-convert: %s\n" % case["said"])
+                self.assertEqual(self.get("QUILO200.DAT"), case["library"])
 
     def test_two_merges_at_once_both_add_their_records(self):
         """Each merge reads and writes the library under the lock of its
@@ -590,4 +613,4 @@ class ConvertCommandLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
 from test_convert import library_records
 
@@ -174,4 +175,4 @@ class SheetsInTheProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

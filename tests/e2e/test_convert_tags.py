@@ -12,6 +12,7 @@ import tempfile
 import unittest
 import wave
 
+import runner
 from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
 
 
@@ -285,4 +286,4 @@ class TagsAndBeetsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -8,6 +8,7 @@ import sys
 import textwrap
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, OUTLIVE_SECONDS, Process, Quilo, process_state
 
 
@@ -63,5 +64,40 @@ class EndOfRun(unittest.TestCase):
         self.assertFalse(os.path.exists(socket), "tmux's socket is left")
 
 
+# A test script of two tests run by the shared runner; each case says how
+# its second test ends.
+TWO_TESTS = textwrap.dedent("""
+    import sys, unittest
+    sys.path.insert(0, %r)
+    import runner
+    class Two(unittest.TestCase):
+        def test_first(self):
+            self.skipTest("no spooler here")
+        def test_second(self):
+            %s
+    runner.main()
+""")
+
+
+class SkipsShown(unittest.TestCase):
+    def test_each_skip_is_told_with_its_reason(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        cases = [
+            {"name": "one passes", "second": "pass", "status": 0, "every_skipped": False},
+            {"name": "both skipped", "second": 'self.skipTest("not root")', "status": 0,
+             "every_skipped": True},
+            {"name": "one fails", "second": "self.fail()", "status": 1, "every_skipped": False},
+        ]
+        for case in cases:
+            with self.subTest(case["name"]):
+                run = subprocess.run([sys.executable, "-c", TWO_TESTS % (here, case["second"])],
+                                     capture_output=True, text=True, timeout=60,
+                                     env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+                self.assertEqual(run.returncode, case["status"], run.stderr)
+                self.assertRegex(run.stderr, r"test_first \(.*\) \.\.\. skipped 'no spooler here'")
+                self.assertEqual(runner.EVERY_TEST_SKIPPED in run.stderr.splitlines(),
+                                 case["every_skipped"], run.stderr)
+
+
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

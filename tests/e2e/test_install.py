@@ -8,6 +8,7 @@ import stat
 import tempfile
 import unittest
 
+import runner
 from installed_files import (COMPLETION, COPYRIGHT, DESKTOP_ENTRY, EVERY_FILE, METAINFO, PROGRAM,
                              README, SOURCE, TOOLS, InstalledFileChecks, files_below,
                              missing_tools, run)
@@ -82,4 +83,4 @@ class InstallTest(unittest.TestCase, InstalledFileChecks):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

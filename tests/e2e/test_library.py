@@ -3,6 +3,7 @@ import os
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Quilo, library_record
 
 
@@ -74,4 +75,4 @@ class LibraryFileTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

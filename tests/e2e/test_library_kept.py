@@ -4,6 +4,7 @@ import os
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Quilo, library_record, run_on_pty
 
 
@@ -50,4 +51,4 @@ class KeptTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -11,6 +11,7 @@ import termios
 import time
 import unittest
 
+import runner
 from quilo_tmux import (MENU_PROMPT, SYSTEM_CALLS, Quilo, library_record, run_on_pty,
                         wait_in_system_call)
 
@@ -216,4 +217,4 @@ def wait_until_taken(pid, sent, timeout=10.0):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

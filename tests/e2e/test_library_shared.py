@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+import runner
 from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, library_record, panel
 
 VICTIM = 65534  # nobody
@@ -383,4 +384,4 @@ class SharedFolderOutputTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -1,6 +1,7 @@
 """The menu as a person sees it, and Quit."""
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Quilo
 
 
@@ -16,4 +17,4 @@ class MenuTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+import runner
 from quilo_tmux import Process, Quilo, children, library_record
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
@@ -598,4 +599,4 @@ def _executable_name(pid):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -11,6 +11,7 @@ import tempfile
 import threading
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Process, Quilo, children, library_record, wait_for_file
 
 # Far more than a pipe holds, so the program must wait for an lp that has
@@ -185,4 +186,4 @@ class StalledSpooler(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -5,6 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, NOTICE, Quilo
 
 PANEL = [
@@ -141,4 +142,4 @@ class MenuOnTheTerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

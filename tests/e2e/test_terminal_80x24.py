@@ -8,6 +8,7 @@ import signal
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, NOTICE, Quilo, library_record, wait_for_file
 from test_terminal_resize import differences, settled_screen, type_keys
 
@@ -181,4 +182,4 @@ class SmallTerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import (MENU_PROMPT, QUILO, Quilo, library_record, process_state, run_on_pty,
                         wait_until_ended)
 # Enough that Sort takes a while, and that the listing fills lp's pipe.
@@ -138,4 +139,4 @@ class Refusals(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -11,6 +11,7 @@ import termios
 import time
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, QUILO, Quilo, library_record, run_on_pty
 
 # Escape sequences and control codes: what is left is the characters written.
@@ -89,4 +90,4 @@ class WhatTheTerminalIsSent(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -1,6 +1,7 @@
 """What goes down the line: the terminal receives only what changed."""
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, run_on_pty
 
 
@@ -19,4 +20,4 @@ class OutputToTheTerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

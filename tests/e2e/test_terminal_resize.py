@@ -3,6 +3,7 @@ was, cell for cell and colour for colour, in 256 and in 8 colours."""
 import time
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, NOTICE, Quilo
 
 # Each screen: its name, a text that shows it is drawn, and the keys that
@@ -120,4 +121,4 @@ class ResizedAndGrownBack(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -6,6 +6,7 @@ import shutil
 import tempfile
 import unittest
 
+import runner
 from quilo_tmux import MENU_PROMPT, Quilo, library_record
 
 
@@ -43,4 +44,4 @@ class TypedTextTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from installed_files import (CONVERTER, COPYRIGHT, EVERY_FILE, PROGRAMS,  # noqa: E402
                              README, SOURCE, TOOLS, InstalledFileChecks, files_below,
                              missing_tools, project_version, run)
+import runner  # noqa: E402
 
 SCRATCH = os.path.join(SOURCE, "build", "package")
 JOBS = os.environ.get("QUILO_JOBS") or str(os.cpu_count() or 2)
@@ -615,4 +616,4 @@ class ReproducibleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    runner.main()

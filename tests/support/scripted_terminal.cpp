@@ -107,7 +107,7 @@ namespace {
 bool pause_taken()
 {
     if (keys.empty())
-        throw console_closed{1};
+        throw ProgramEnd{1};
     if (!keys.front().pause)
         return false;
     std::function<void()> meanwhile = std::move(keys.front().meanwhile);

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Queues keys for terminal_read_key; once they are used up, the next read
-// throws console_closed, which ends whatever command or menu is running.
+// throws ProgramEnd, which ends whatever command or menu is running.
 // In script_keys a byte below 32 is the control key of that code (Enter,
 // Backspace, Tab, Escape, Ctrl-letters) and every other byte a character
 // typed, as its code page 437 byte: script_keys("Qu\x82\r").

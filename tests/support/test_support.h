@@ -30,6 +30,6 @@ void run_until_keys_end(Body body)
 {
     try {
         body();
-    } catch (const console_closed&) {
+    } catch (const ProgramEnd&) {
     }
 }
