@@ -250,7 +250,7 @@ std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::stri
     return found == columns.at.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::string csv_cell(CsvRow& row, std::optional<std::size_t> at)
+std::string take_csv_cell(CsvRow& row, std::optional<std::size_t> at)
 {
     return at && *at < row.fields.size() ? std::move(row.fields[*at]) : std::string();
 }
@@ -268,7 +268,8 @@ void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Re
 
 std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Report& report,
                                        const std::vector<const char*>& required,
-                                       const std::vector<const char*>& taken, const MakeEntry& make)
+                                       const std::vector<const char*>& never_repeated,
+                                       const MakeEntry& make)
 {
     std::vector<CsvRow> rows = read_csv_rows(text, delimiter, report);
     std::vector<Entry> entries;
@@ -285,7 +286,7 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Re
             fine = false;
         }
     }
-    for (const char* name : taken) {
+    for (const char* name : never_repeated) {
         if (columns.repeated.contains(lower_case(name))) {
             report.error(rows[0].line,
                          std::string("the header names the column ") + name + " more than once");

@@ -47,7 +47,7 @@ struct CsvColumns {
 std::optional<std::size_t> csv_column(const CsvColumns& columns, const std::string& name);
 // The field of a row in a column, moved out of the row; empty for a column
 // the header or the row lacks.
-std::string csv_cell(CsvRow& row, std::optional<std::size_t> at);
+std::string take_csv_cell(CsvRow& row, std::optional<std::size_t> at);
 // A row that holds more fields than the header: said in a warning where
 // the fields past the header's hold some text.
 void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Report& report);
@@ -55,12 +55,12 @@ void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Re
 // The rows after the header (the first row), at most MAX_RECORDS of them;
 // `make` turns one into an entry, or passes over it by giving false. A row
 // with fewer fields than the header has empty texts in the others. The
-// header must name the `required` columns, and name each column taken only
-// once.
+// header must name the `required` columns, and each of `never_repeated`
+// at most once.
 using MakeEntry = std::function<bool(CsvRow& row, const CsvColumns& columns, Entry& entry)>;
 std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Report& report,
                                        const std::vector<const char*>& required,
-                                       const std::vector<const char*>& taken,
+                                       const std::vector<const char*>& never_repeated,
                                        const MakeEntry& make);
 
 // The library as CSV: a header line, then one line per record.

@@ -263,7 +263,8 @@ std::vector<Entry> entries_of_discogs(std::string_view text, Report& report,
         [&](CsvRow& row, const CsvColumns& columns, Entry& e) {
             label_column = csv_column(columns, "label").has_value();
             if (folder) {
-                std::string in(trimmed(csv_cell(row, csv_column(columns, "collectionfolder"))));
+                std::string in(
+                    trimmed(take_csv_cell(row, csv_column(columns, "collectionfolder"))));
                 if (in != *folder) {
                     if (std::find(folders.begin(), folders.end(), in) == folders.end())
                         folders.push_back(in);
@@ -271,13 +272,13 @@ std::vector<Entry> entries_of_discogs(std::string_view text, Report& report,
                 }
                 in_folder = true;
             }
-            e.artist = text_of_cell(csv_cell(row, csv_column(columns, "artist")), "artist", true,
-                                    row.line, report);
-            e.title = text_of_cell(csv_cell(row, csv_column(columns, "title")), "title", false,
+            e.artist = text_of_cell(take_csv_cell(row, csv_column(columns, "artist")), "artist",
+                                    true, row.line, report);
+            e.title = text_of_cell(take_csv_cell(row, csv_column(columns, "title")), "title", false,
                                    row.line, report);
-            e.label = text_of_cell(csv_cell(row, csv_column(columns, "label")), "label", true,
+            e.label = text_of_cell(take_csv_cell(row, csv_column(columns, "label")), "label", true,
                                    row.line, report);
-            std::string format = csv_cell(row, csv_column(columns, "format"));
+            std::string format = take_csv_cell(row, csv_column(columns, "format"));
             if (!discs_of_format(format, e.discs))
                 report.error(row.line,
                              "format: " + value_shown(format) + " counts more than 65535 discs");

@@ -326,7 +326,7 @@ void report_missing_columns(const std::vector<CsvRow>& rows, const SheetOptions&
 
 std::string cell_of(CsvRow& row, const SheetColumns& columns, Role role)
 {
-    return csv_cell(row, columns.of(role));
+    return take_csv_cell(row, columns.of(role));
 }
 
 // The entries of the rows after the header (or of every row, without one).
@@ -348,7 +348,7 @@ std::vector<Entry> entries_of_rows(std::span<CsvRow> rows, const SheetColumns& c
         entry.artist = cell_of(row, columns, Role::album_artist);
         if (entry.artist.empty())
             entry.artist = cell_of(row, columns, Role::artist);
-        entry.title = csv_cell(row, columns.title());
+        entry.title = take_csv_cell(row, columns.title());
         if (entry.title.empty() && !columns.own_layout) {
             report.warning(row.line, "no title: the row is left out");
             continue;
