@@ -19,7 +19,7 @@ std::vector<CdRecord> records_of_dat(std::string_view bytes, Report& report)
                            " left out");
     if (std::size_t part = bytes.size() % RECORD_SIZE; part > 0)
         report.warning(static_cast<long>(whole) + 1,
-                       "the last " + std::to_string(part) +
-                           " bytes are no whole record and are left out");
+                       "the last " + counted(part, "byte is", "bytes are") +
+                           " no whole record and left out");
     return records;
 }

@@ -847,8 +847,8 @@ TEST(DatRead, WholeRecordsOnlyAtMost4096WithAWarning)
     } cases[] = {
         {0, 0, ""},
         {3 * 128, 3, ""},
-        {3 * 128 + 50, 3, "lib.dat:4: the last 50 bytes are no whole record and are left out\n"},
-        {127, 0, "lib.dat:1: the last 127 bytes are no whole record and are left out\n"},
+        {3 * 128 + 50, 3, "lib.dat:4: the last 50 bytes are no whole record and left out\n"},
+        {127, 0, "lib.dat:1: the last 127 bytes are no whole record and left out\n"},
         {4096 * 128, 4096, ""},
         {4098 * 128, 4096,
          "lib.dat:4097: 4098 records: more than the 4096 records a library holds; the 2 records "
@@ -856,7 +856,7 @@ TEST(DatRead, WholeRecordsOnlyAtMost4096WithAWarning)
         {4097 * 128 + 1, 4096,
          "lib.dat:4097: 4097 records: more than the 4096 records a library holds; the 1 record "
          "past them is left out\n"
-         "lib.dat:4098: the last 1 bytes are no whole record and are left out\n"},
+         "lib.dat:4098: the last 1 byte is no whole record and left out\n"},
     };
     for (const auto& c : cases) {
         std::string bytes(c.bytes, '\0');

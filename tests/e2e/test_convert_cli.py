@@ -236,7 +236,7 @@ class ConvertCommandLineTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr.decode(),
                          "quilo-convert: broken.dat:3: the last 5 bytes are no whole record and "
-                         "are left out; --merge would lose them, so nothing is written\n")
+                         "left out; --merge would lose them, so nothing is written\n")
         self.assertEqual(self.get("broken.dat"), library + b"x" * 5)
 
     def test_a_merge_past_a_full_library_writes_nothing(self):
@@ -453,7 +453,7 @@ class ConvertCommandLineTest(unittest.TestCase):
         done = self.run_convert("in.dat", "out.csv")
         self.assertEqual(done.returncode, 0)
         self.assertEqual(done.stderr.decode(), "quilo-convert: in.dat:3: the last 50 bytes are "
-                                               "no whole record and are left out\n")
+                                               "no whole record and left out\n")
         self.assertEqual(self.get("out.csv"), CSV)
 
     def test_files_that_cannot_be_read_or_written(self):
