@@ -89,17 +89,19 @@ std::optional<Converted> through_icu(std::string_view bytes, const std::string& 
                         &status);
     std::vector<UChar> units(bytes.size() * 2 + 16);
     const char* source = bytes.data();
-    UChar* target = units.data();
+    // How many units are written, counted apart from any pointer into them,
+    // since a larger buffer takes their place when they do not fit.
+    std::size_t used = 0;
     Converted converted;
     for (;;) {
+        UChar* target = units.data() + used;
         status = U_ZERO_ERROR;
         ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source,
                        bytes.data() + bytes.size(), nullptr, true, &status);
+        used = static_cast<std::size_t>(target - units.data());
         if (status != U_BUFFER_OVERFLOW_ERROR)
             break;
-        std::size_t used = static_cast<std::size_t>(target - units.data());
         units.resize(units.size() * 2);
-        target = units.data() + used;
     }
     if (U_FAILURE(status)) {
         char invalid[32];
@@ -113,7 +115,7 @@ std::optional<Converted> through_icu(std::string_view bytes, const std::string& 
     }
     int32_t size = 0;
     status = U_ZERO_ERROR;
-    int32_t units_used = static_cast<int32_t>(target - units.data());
+    int32_t units_used = static_cast<int32_t>(used);
     u_strToUTF8(nullptr, 0, &size, units.data(), units_used, &status);
     converted.text.resize(static_cast<std::size_t>(size));
     status = U_ZERO_ERROR;

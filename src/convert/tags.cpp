@@ -295,9 +295,13 @@ namespace {
 std::string grouped(std::size_t number)
 {
     std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
+    std::string shown;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0)
+            shown += ',';
+        shown += digits[at];
+    }
+    return shown;
 }
 
 // "CD1", "CD 2", "Disc 3", "disk_4": one disc of an album in a folder of

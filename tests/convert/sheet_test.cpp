@@ -251,7 +251,8 @@ TEST(SheetRead, MoreThan4096AlbumsOfAListOfTracksAreAFault)
     std::string sheet = "Album,Artist,Track\n";
     for (int album = 0; album < 4097; ++album)
         for (int track = 0; track < 2; ++track)
-            sheet += "T" + std::to_string(album) + ",A,S" + std::to_string(track) + "\n";
+            sheet.append("T").append(std::to_string(album)).append(",A,S") +=
+                std::to_string(track) + "\n";
     Report report;
     report.input = "s.csv";
     entries_of_csv(sheet, report);
