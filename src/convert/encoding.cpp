@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -279,7 +280,14 @@ std::size_t first_byte_not_utf8(std::string_view bytes)
 {
     const auto* text = reinterpret_cast<const uint8_t*>(bytes.data());
     auto length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
     for (int32_t at = 0; at < length;) {
+        // Most of a sheet is ASCII: eight bytes at a time while none is more.
+        std::uint64_t eight;
+        if (at + 8 <= length && (std::memcpy(&eight, text + at, 8), (eight & HIGH_BITS) == 0)) {
+            at += 8;
+            continue;
+        }
         int32_t start = at;
         if (text[at] < 0x80) {
             ++at;
