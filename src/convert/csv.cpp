@@ -295,8 +295,7 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Re
     }
     if (!fine)
         return entries;
-    long first_too_many = 0;
-    std::size_t taken_rows = 0;
+    LibraryEntries kept;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         CsvRow& row = rows[i];
         warn_of_fields_past_header(row, rows[0].fields.size(), report);
@@ -304,17 +303,25 @@ std::vector<Entry> entries_of_csv_rows(std::string_view text, char delimiter, Re
         entry.line = row.line;
         if (!make(row, columns, entry))
             continue;
-        if (++taken_rows > MAX_RECORDS) {
-            if (first_too_many == 0)
-                first_too_many = row.line;
-            continue;
-        }
-        entries.push_back(std::move(entry));
+        kept.add(std::move(entry));
         std::vector<std::string>().swap(row.fields);
     }
-    if (first_too_many > 0)
-        report.too_many_records(first_too_many, taken_rows);
-    return entries;
+    return std::move(kept).taken(report);
+}
+
+void LibraryEntries::add(Entry&& entry)
+{
+    if (++count_ <= MAX_RECORDS)
+        entries_.push_back(std::move(entry));
+    else if (first_too_many_ == 0)
+        first_too_many_ = entry.line;
+}
+
+std::vector<Entry> LibraryEntries::taken(Report& report) &&
+{
+    if (first_too_many_ > 0)
+        report.too_many_records(first_too_many_, count_);
+    return std::move(entries_);
 }
 
 std::string csv_of_records(std::span<const CdRecord> records)

@@ -52,6 +52,27 @@ std::string take_csv_cell(CsvRow& row, std::optional<std::size_t> at);
 // the fields past the header's hold some text.
 void warn_of_fields_past_header(const CsvRow& row, std::size_t header_fields, Report& report);
 
+// The entries of a file as a library takes them: the first MAX_RECORDS
+// kept, those past them only counted, and the count said once, at the line
+// of the first of them.
+class LibraryEntries {
+public:
+    void add(Entry&& entry);
+    // How many were added, kept or not; the one added as `number` (from 0),
+    // or nullptr where it was only counted.
+    std::size_t count() const { return count_; }
+    Entry* kept(std::size_t number)
+    {
+        return number < entries_.size() ? &entries_[number] : nullptr;
+    }
+    std::vector<Entry> taken(Report& report) &&;
+
+private:
+    std::vector<Entry> entries_;
+    std::size_t count_ = 0;
+    long first_too_many_ = 0;
+};
+
 // The rows after the header (the first row), at most MAX_RECORDS of them;
 // `make` turns one into an entry, or passes over it by giving false. A row
 // with fewer fields than the header has empty texts in the others. The

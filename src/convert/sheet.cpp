@@ -333,10 +333,9 @@ std::string cell_of(CsvRow& row, const SheetColumns& columns, Role role)
 std::vector<Entry> entries_of_rows(std::span<CsvRow> rows, const SheetColumns& columns,
                                    std::size_t header_fields, Report& report)
 {
-    std::vector<Entry> entries;
-    std::map<std::string, std::size_t> albums; // a list of tracks: artist and album, to entry
-    long first_too_many = 0;
-    std::size_t records = 0;
+    LibraryEntries kept;
+    // A list of tracks: artist and album, to the number of their entry.
+    std::map<std::string, std::size_t> albums;
     for (CsvRow& row : rows) {
         if (std::all_of(row.fields.begin(), row.fields.end(),
                         [](const std::string& field) { return field.empty(); }))
@@ -362,25 +361,17 @@ std::vector<Entry> entries_of_rows(std::span<CsvRow> rows, const SheetColumns& c
         entry.reserved =
             count_of(cell_of(row, columns, Role::reserved), "reserved", row.line, report);
         if (columns.tracks) {
-            auto [album, added] = albums.emplace(entry.artist + '\0' + entry.title, entries.size());
+            auto [album, added] = albums.emplace(entry.artist + '\0' + entry.title, kept.count());
             if (!added) {
-                if (album->second < entries.size())
-                    entries[album->second].discs =
-                        std::max(entries[album->second].discs, entry.discs);
+                if (Entry* first = kept.kept(album->second))
+                    first->discs = std::max(first->discs, entry.discs);
                 continue;
             }
         }
-        if (++records > MAX_RECORDS) {
-            if (first_too_many == 0)
-                first_too_many = row.line;
-            continue;
-        }
-        entries.push_back(std::move(entry));
+        kept.add(std::move(entry));
         std::vector<std::string>().swap(row.fields);
     }
-    if (first_too_many > 0)
-        report.too_many_records(first_too_many, records);
-    return entries;
+    return std::move(kept).taken(report);
 }
 
 } // namespace
