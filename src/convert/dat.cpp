@@ -18,8 +18,8 @@ std::vector<CdRecord> records_of_dat(std::string_view bytes, Report& report)
                            counted(whole - taken, "record past them is", "records past them are") +
                            " left out");
     if (std::size_t part = bytes.size() % RECORD_SIZE; part > 0)
-        report.warning(static_cast<long>(whole) + 1,
-                       "the last " + counted(part, "byte is", "bytes are") +
-                           " no whole record and left out");
+        report.warning(static_cast<long>(whole) + 1, "the last " +
+                                                         counted(part, "byte is", "bytes are") +
+                                                         " no whole record and left out");
     return records;
 }
