@@ -442,6 +442,22 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/dev/pts"
 mount --bind "$0/dev/pts/ptmx" "$0/dev/ptmx"
 exec chroot "$0" "$@"
 """
+# Where "/" is no mount point (this test itself run in a chroot), unshare
+# cannot make the mounts private: they are made here, and taken down again
+# however the command ends.
+IN_CHROOT_HERE = """root=$0
+trap 'umount "$root/dev/ptmx" "$root/dev/pts" "$root/proc" 2>/dev/null' EXIT
+set -e
+mount -t proc proc "$0/proc"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$0/dev/pts"
+mount --bind "$0/dev/pts/ptmx" "$0/dev/ptmx"
+chroot "$0" "$@"
+"""
+
+
+def root_is_a_mount_point():
+    with open("/proc/self/mountinfo") as mountinfo:
+        return any(line.split()[4] == "/" for line in mountinfo)
 
 
 def mounts_below(folder):
@@ -518,9 +534,12 @@ class NextReleaseTest(unittest.TestCase):
         with open(log, "a") as output:
             output.write("\n$ %s\n" % command)
             output.flush()
-            done = subprocess.run(["unshare", "--mount", "--propagation", "private",
-                                   "sh", "-c", IN_CHROOT, cls.root] + environment
-                                  + ["sh", "-c", command],
+            if root_is_a_mount_point():
+                mounting = ["unshare", "--mount", "--propagation", "private",
+                            "sh", "-c", IN_CHROOT, cls.root]
+            else:
+                mounting = ["sh", "-c", IN_CHROOT_HERE, cls.root]
+            done = subprocess.run(mounting + environment + ["sh", "-c", command],
                                   stdout=subprocess.PIPE if capture else output,
                                   stderr=subprocess.STDOUT, text=True)
             if capture:
@@ -532,7 +551,8 @@ class NextReleaseTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        # Every mount was made in a namespace of its own, gone with it.
+        # Every mount was made in a namespace of its own, gone with it, or
+        # (in a chroot) taken down after its command.
         left = mounts_below(cls.folder)
         if left:
             raise AssertionError("still mounted: %s" % left)
