@@ -450,6 +450,17 @@ def library_record(artist, title=b"", label=b"", discs=0, reserved=0):
     return struct.pack("<H51s51s22sH", reserved, *texts, discs)
 
 
+def library_records(library):
+    """The records of a library file as (artist, title, label, discs), texts
+    in code page 437 shown as Unicode."""
+    records = []
+    for at in range(0, len(library), 128):
+        _, artist, title, label, discs = struct.unpack("<H51s51s22sH", library[at:at + 128])
+        texts = [text.split(b"\0")[0].decode("cp437") for text in (artist, title, label)]
+        records.append((*texts, discs))
+    return records
+
+
 def panel(lines, left, top, right, bottom):
     """The text of a panel, one string a line, trailing blanks dropped."""
     return [line[left - 1:right].rstrip() for line in lines[top - 1:bottom]]

@@ -5,13 +5,12 @@ import csv
 import io
 import os
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
 
 import runner
-from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
+from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, library_records, panel
 
 # As quilo-convert writes CSV: its header, CRLF, quotes only where needed.
 LIBRARY_CSV = (
@@ -62,17 +61,6 @@ def discogs_export(rows):
         writer.writerow(["CAT %d" % i, artist, title, label, form, "", "1990", 1000 + i,
                          "Uncategorized", "2020-01-02 03:04:05", "Mint (M)", "", "notes, %d" % i])
     return out.getvalue().encode()
-
-
-def library_records(library):
-    """The records of a library file as (artist, title, label, discs), texts
-    in code page 437 shown as Unicode."""
-    records = []
-    for at in range(0, len(library), 128):
-        _, artist, title, label, discs = struct.unpack("<H51s51s22sH", library[at:at + 128])
-        texts = [text.split(b"\0")[0].decode("cp437") for text in (artist, title, label)]
-        records.append((*texts, discs))
-    return records
 
 
 class ConvertInTheProgramTest(unittest.TestCase):

@@ -6,24 +6,13 @@ import os
 import pty
 import select
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
 import wave
 
 import runner
-from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, panel
-
-
-def library_records(library):
-    """The records of a library file as (artist, title, label, discs)."""
-    records = []
-    for at in range(0, len(library), 128):
-        _, artist, title, label, discs = struct.unpack("<H51s51s22sH", library[at:at + 128])
-        texts = [text.split(b"\0")[0].decode("cp437") for text in (artist, title, label)]
-        records.append((*texts, discs))
-    return records
+from quilo_tmux import CONVERT, MENU_PROMPT, Quilo, block, library_records, panel
 
 
 def silence(path):
