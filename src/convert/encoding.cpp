@@ -310,13 +310,13 @@ std::optional<std::string> utf8_of_sheet(std::string_view bytes,
                      "file");
         return std::nullopt;
     }
-    std::optional<std::string> text;
-    if (encoding)
-        text = utf8_from(bytes, *encoding, printable_utf8(upper(*encoding)), report);
-    else if (auto form = unicode_form(bytes))
-        text = utf8_from(bytes.substr(form->second), form->first, form->first, report);
-    if (encoding || unicode_form(bytes))
+    auto form = encoding ? std::nullopt : unicode_form(bytes);
+    if (encoding || form) {
+        std::optional<std::string> text =
+            encoding ? utf8_from(bytes, *encoding, printable_utf8(upper(*encoding)), report)
+                     : utf8_from(bytes.substr(form->second), form->first, form->first, report);
         return text ? std::optional(without_utf8_mark(std::move(*text))) : std::nullopt;
+    }
     if (std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         report.error("no text: it holds NUL bytes (the first on line " +
                      std::to_string(line_of(bytes, nul)) +
