@@ -26,13 +26,24 @@ std::vector<std::string> by_line(const std::vector<std::string>& messages,
 
 } // namespace
 
+namespace {
+
+std::string placed(const Report& report, long line, std::string_view what)
+{
+    if (!report.lines_named)
+        return report.input + ": " + std::string(what);
+    return report.input + ":" + std::to_string(line) + ": " + std::string(what);
+}
+
+} // namespace
+
 void Report::error(long line, std::string_view what)
 {
     if (full()) {
         ++errors_left_out;
         return;
     }
-    errors.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
+    errors.push_back(placed(*this, line, what));
     error_lines.push_back(line);
 }
 
@@ -61,7 +72,7 @@ std::vector<std::string> Report::warnings_by_line() const
 
 void Report::warning(long line, std::string_view what)
 {
-    warnings.push_back(input + ":" + std::to_string(line) + ": " + std::string(what));
+    warnings.push_back(placed(*this, line, what));
     warning_lines.push_back(line);
 }
 
@@ -74,6 +85,23 @@ void Report::warning(std::string_view what)
 void Report::too_many_records(long line, std::size_t count)
 {
     error(line, more_than_a_library_holds(counted(count, "record", "records")));
+}
+
+void Report::take(const Report& other, long line)
+{
+    for (const std::string& warning : other.warnings) {
+        warnings.push_back(warning);
+        warning_lines.push_back(line);
+    }
+    for (const std::string& error : other.errors) {
+        if (full()) {
+            ++errors_left_out;
+            continue;
+        }
+        errors.push_back(error);
+        error_lines.push_back(line);
+    }
+    errors_left_out += other.errors_left_out;
 }
 
 std::string character_shown(char32_t character)

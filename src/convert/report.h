@@ -12,6 +12,9 @@ struct Report {
     static constexpr std::size_t MAX_ERRORS = 20;
 
     std::string input; // the input's name, as the messages give it
+    // False where the input is one file of many and its lines mean nothing
+    // to the user (an audio file of a folder): "INPUT: what".
+    bool lines_named = true;
     std::vector<std::string> errors;
     std::vector<long> error_lines;   // the line of each error; 0 for the input as a whole
     std::size_t errors_left_out = 0; // past MAX_ERRORS
@@ -25,6 +28,9 @@ struct Report {
     // More records than a library holds: `count` in all, the first past
     // the limit on `line`.
     void too_many_records(long line, std::size_t count);
+    // Another report's messages, each taken as this input's `line`; the
+    // errors past MAX_ERRORS only counted.
+    void take(const Report& other, long line);
     bool full() const { return errors.size() >= MAX_ERRORS; }
     // The errors by their line, those of one line in the order found. The
     // limit keeps the first ones found, which are not always the first lines.

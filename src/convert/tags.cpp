@@ -531,25 +531,10 @@ std::vector<CdRecord> records_of_albums(const std::vector<TaggedAlbum>& albums, 
         // The album's own messages, placed at its first file.
         Report own;
         own.input = printable_utf8(album.first_file);
+        own.lines_named = false;
         std::vector<CdRecord> one = records_of_entries({album.entry}, fitting, own);
         records.push_back(one.at(0));
-        std::string prefix = own.input + ":" + std::to_string(album.entry.line) + ": ";
-        auto placed = [&](const std::string& message) {
-            return own.input + ": " +
-                   (message.starts_with(prefix) ? message.substr(prefix.size()) : message);
-        };
-        for (const std::string& warning : own.warnings) {
-            report.warnings.push_back(placed(warning));
-            report.warning_lines.push_back(album.entry.line);
-        }
-        for (const std::string& error : own.errors) {
-            if (report.full()) {
-                ++report.errors_left_out;
-                continue;
-            }
-            report.errors.push_back(placed(error));
-            report.error_lines.push_back(album.entry.line);
-        }
+        report.take(own, album.entry.line);
     }
     return records;
 }
